@@ -15,7 +15,15 @@ namespace pavora {
 // A parameter value as bound by name on a statement object.
 struct ParamValue
 {
-    enum class Type { Unbound, Text, Float, Integer, Boolean, DateTime };
+    enum class Type
+    {
+        Unbound,
+        Text,
+        Float,
+        Integer,
+        Boolean,
+        DateTime
+    };
     Type type = Type::Unbound;
     QString text;
     double number = 0;

@@ -1,0 +1,58 @@
+#include "errorbox.h"
+#include "errortext.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace pavora {
+
+namespace {
+ErrorBox::Handler g_handler;
+int g_open = 0;
+} // namespace
+
+void ErrorBox::show(const QString& text)
+{
+    const QString caption = applicationTitle(QCoreApplication::applicationFilePath());
+    ++g_open;
+    struct Closed
+    {
+        ~Closed() { --g_open; }
+    } closed;
+    if (g_handler) {
+        g_handler(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+ErrorBox::Handler ErrorBox::setHandler(Handler handler)
+{
+    std::swap(g_handler, handler);
+    return handler;
+}
+
+bool ErrorBox::isOpen()
+{
+    return g_open > 0;
+}
+
+bool guarded(const std::function<void()>& command)
+{
+    QString text;
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        text = errorBoxText(e);
+    } catch (...) {
+        // A thrown object that is not an error shows as an error with an empty text.
+        text = QString();
+    }
+    ErrorBox::show(text);
+    return false;
+}
+
+} // namespace pavora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace pavora {
+
+// The standard error message box: modal, error icon, OK, captioned with the application title. Tests
+// install a handler instead, so no test ever blocks on a modal box.
+namespace ErrorBox {
+using Handler = std::function<void(const QString& caption, const QString& text)>;
+void show(const QString& text);
+// Replaces the modal box (an empty handler restores it); returns the previous handler.
+Handler setHandler(Handler handler);
+// True while a box (or the installed handler) is being shown.
+bool isOpen();
+} // namespace ErrorBox
+
+// Runs one command, timer tick or component event; any error it raises is shown in the standard error
+// box, so no exception ever crosses the event loop. Returns false when the command failed.
+bool guarded(const std::function<void()>& command);
+
+} // namespace pavora

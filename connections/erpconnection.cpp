@@ -1,0 +1,256 @@
+#include "erpconnection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+#include <vector>
+
+namespace pavora {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the ODBC wide calls must use UTF-16");
+
+SQLWCHAR* w(const QString& s)
+{
+    return reinterpret_cast<SQLWCHAR*>(const_cast<QChar*>(s.constData()));
+}
+
+// The driver's own messages of every diagnostic record, without statement dumps.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QStringList messages;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[2048];
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRecW(type, handle, i, state, &native, text, SQLSMALLINT(std::size(text)), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const QString m = QString::fromUtf16(reinterpret_cast<const char16_t*>(text),
+                                             std::min<qsizetype>(length, qsizetype(std::size(text)) - 1))
+                              .trimmed();
+        if (!m.isEmpty() && !messages.contains(m))
+            messages << m;
+    }
+    return messages.isEmpty() ? QStringLiteral("ODBC call failed") : messages.join(u'\n');
+}
+
+void checkOdbc(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        throw DbError(diagnostics(type, handle));
+}
+
+// Owns one statement handle for the length of a run.
+struct Statement
+{
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    explicit Statement(SQLHDBC dbc)
+    {
+        checkOdbc(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc);
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
+    void check(SQLRETURN rc) const { checkOdbc(rc, SQL_HANDLE_STMT, h); }
+};
+
+// Bound parameter storage; must stay in place until the statement has run.
+struct BoundParam
+{
+    std::u16string text;
+    SQLLEN indicator = 0;
+    double number = 0;
+    SQLINTEGER integer = 0;
+    unsigned char bit = 0;
+    SQL_TIMESTAMP_STRUCT ts{};
+};
+
+void appendUtf8(ResultSet& result, const std::u16string& value)
+{
+    const QByteArray utf8 = QString::fromUtf16(value.data(), qsizetype(value.size())).toUtf8();
+    result.appendCell(utf8.constData(), std::size_t(utf8.size()));
+}
+
+} // namespace
+
+ErpConnection::ErpConnection() = default;
+
+ErpConnection::~ErpConnection()
+{
+    doClose();
+}
+
+void ErpConnection::doOpen()
+{
+    doClose();
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw DbError(QStringLiteral("ODBC driver manager is not available"));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        const QString m = diagnostics(SQL_HANDLE_ENV, env);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw DbError(m);
+    }
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(15)), 0);
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, w(m_connectionString), SQL_NTS, out,
+                                           SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString m = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw DbError(m);
+    }
+    m_env = env;
+    m_dbc = dbc;
+}
+
+void ErpConnection::doClose()
+{
+    if (m_dbc) {
+        SQLDisconnect(static_cast<SQLHDBC>(m_dbc));
+        SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc));
+        m_dbc = nullptr;
+    }
+    if (m_env) {
+        SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(m_env));
+        m_env = nullptr;
+    }
+}
+
+void ErpConnection::run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result)
+{
+    if (!m_dbc)
+        throw DbError(QStringLiteral("Connection is not open"));
+    Statement st(static_cast<SQLHDBC>(m_dbc));
+
+    std::vector<BoundParam> bound(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const ParamValue& v = values[i];
+        BoundParam& b = bound[i];
+        const SQLUSMALLINT n = SQLUSMALLINT(i + 1);
+        switch (v.type) {
+        case ParamValue::Type::Text: {
+            b.text = v.text.toStdU16String();
+            // The exact length in bytes: a length that counted a terminator would send it along.
+            b.indicator = SQLLEN(b.text.size() * sizeof(char16_t));
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                      std::max<SQLULEN>(b.text.size(), 1), 0, b.text.data(), b.indicator,
+                                      &b.indicator));
+            break;
+        }
+        case ParamValue::Type::Float:
+            b.number = v.number;
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.number, 0,
+                                      nullptr));
+            break;
+        case ParamValue::Type::Integer:
+            b.integer = v.integer;
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.integer,
+                                      0, nullptr));
+            break;
+        case ParamValue::Type::Boolean:
+            b.bit = v.boolean ? 1 : 0;
+            st.check(
+                SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, nullptr));
+            break;
+        case ParamValue::Type::DateTime: {
+            const QDate d = v.dateTime.date();
+            const QTime t = v.dateTime.time();
+            b.ts = SQL_TIMESTAMP_STRUCT{SQLSMALLINT(d.year()),           SQLUSMALLINT(d.month()),
+                                        SQLUSMALLINT(d.day()),           SQLUSMALLINT(t.hour()),
+                                        SQLUSMALLINT(t.minute()),        SQLUSMALLINT(t.second()),
+                                        SQLUINTEGER(t.msec()) * 1000000u};
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23,
+                                      3, &b.ts, 0, nullptr));
+            break;
+        }
+        case ParamValue::Type::Unbound:
+            b.indicator = SQL_NULL_DATA;
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0,
+                                      &b.indicator));
+            break;
+        }
+    }
+
+    QString text = sql.withPlaceholders(QStringLiteral("?"));
+    const SQLRETURN rc = SQLExecDirectW(st.h, w(text), SQL_NTS);
+    if (rc != SQL_NO_DATA)
+        st.check(rc);
+    if (!result)
+        return;
+
+    SQLSMALLINT columns = 0;
+    st.check(SQLNumResultCols(st.h, &columns));
+    QStringList names;
+    std::vector<SQLSMALLINT> types;
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        st.check(SQLDescribeColW(st.h, SQLUSMALLINT(c), name, SQLSMALLINT(std::size(name)), &nameLength,
+                                 &type, &size, &digits, &nullable));
+        names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                    std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
+        types.push_back(type);
+    }
+    result->setColumns(names);
+    if (columns == 0)
+        return;
+
+    // Every column is fetched as wide text in pieces, so values of any length and type arrive whole;
+    // only BIT columns, which some drivers hand over as a raw byte, are fetched as numbers.
+    std::u16string value;
+    char16_t chunk[2048];
+    for (;;) {
+        SQLRETURN f = SQLFetch(st.h);
+        if (f == SQL_NO_DATA)
+            break;
+        st.check(f);
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            if (types[std::size_t(c - 1)] == SQL_BIT) {
+                unsigned char bit = 0;
+                SQLLEN indicator = 0;
+                st.check(SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_BIT, &bit, sizeof bit, &indicator));
+                if (indicator == SQL_NULL_DATA)
+                    result->appendNull();
+                else
+                    result->appendCell(bit ? "1" : "0", 1);
+                continue;
+            }
+            value.clear();
+            bool isNull = false;
+            for (;;) {
+                SQLLEN indicator = 0;
+                const SQLRETURN g =
+                    SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_WCHAR, chunk, sizeof(chunk), &indicator);
+                if (g == SQL_NO_DATA)
+                    break;
+                st.check(g);
+                if (indicator == SQL_NULL_DATA) {
+                    isNull = true;
+                    break;
+                }
+                const std::size_t capacity = std::size(chunk) - 1;
+                std::size_t got = capacity;
+                if (indicator != SQL_NO_TOTAL && std::size_t(indicator) / sizeof(char16_t) < capacity)
+                    got = std::size_t(indicator) / sizeof(char16_t);
+                value.append(chunk, got);
+                if (g == SQL_SUCCESS)
+                    break;
+            }
+            if (isNull)
+                result->appendNull();
+            else
+                appendUtf8(*result, value);
+        }
+    }
+}
+
+} // namespace pavora

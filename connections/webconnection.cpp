@@ -1,0 +1,148 @@
+#include "webconnection.h"
+
+#include <mysql.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace pavora {
+
+WebConnection::WebConnection() = default;
+
+WebConnection::~WebConnection()
+{
+    doClose();
+}
+
+void WebConnection::fail()
+{
+    const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    // A broken link leaves nothing usable behind: the next statement opens afresh.
+    const unsigned code = mysql_errno(m_mysql);
+    if (code == 2006 || code == 2013 || code == 2055 || code == 4031)
+        close();
+    throw DbError(message);
+}
+
+void WebConnection::doOpen()
+{
+    doClose();
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql)
+        throw DbError(QStringLiteral("Out of memory"));
+    const unsigned connectTimeout = 10, ioTimeout = 60;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const my_bool off = 0;
+    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &off);
+    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+    const QByteArray host = m_params.server.toUtf8(), user = m_params.user.toUtf8(),
+                     password = m_params.password.toUtf8(), database = m_params.database.toUtf8();
+    // Port 0: the client library's default (MYSQL_TCP_PORT, or the socket for "localhost").
+    if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : database.constData(), 0, nullptr, 0)) {
+        const QString message = QString::fromUtf8(mysql_error(mysql));
+        mysql_close(mysql);
+        throw DbError(message);
+    }
+    m_mysql = mysql;
+}
+
+void WebConnection::doClose()
+{
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+}
+
+QString WebConnection::substitute(const SqlText& sql, const std::vector<ParamValue>& values) const
+{
+    QString out = sql.pieces.value(0);
+    for (qsizetype i = 0; i < sql.markers.size(); ++i) {
+        const ParamValue& v = values.at(std::size_t(i));
+        switch (v.type) {
+        case ParamValue::Type::Text: {
+            const QByteArray raw = v.text.toUtf8();
+            QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
+            const unsigned long n =
+                m_mysql ? mysql_real_escape_string(m_mysql, escaped.data(), raw.constData(), raw.size())
+                        : mysql_escape_string(escaped.data(), raw.constData(), raw.size());
+            escaped.truncate(qsizetype(n));
+            out += u'\'' + QString::fromUtf8(escaped) + u'\'';
+            break;
+        }
+        case ParamValue::Type::Float:
+            out += std::isfinite(v.number) ? QString::number(v.number, 'g', 17) : QStringLiteral("NULL");
+            break;
+        case ParamValue::Type::Integer:
+            out += QString::number(v.integer);
+            break;
+        case ParamValue::Type::Boolean:
+            out += v.boolean ? u'1' : u'0';
+            break;
+        case ParamValue::Type::DateTime:
+            out += v.dateTime.isValid()
+                       ? u'\'' + v.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'\''
+                       : QStringLiteral("NULL");
+            break;
+        case ParamValue::Type::Unbound:
+            out += QStringLiteral("NULL");
+            break;
+        }
+        out += sql.pieces[i + 1];
+    }
+    return out;
+}
+
+void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result)
+{
+    if (!m_mysql)
+        throw DbError(QStringLiteral("Connection is not open"));
+    const QByteArray text = substitute(sql, values).toUtf8();
+    if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail();
+    MYSQL_RES* res = mysql_store_result(m_mysql);
+    if (!res) {
+        if (mysql_field_count(m_mysql) != 0)
+            fail();
+        if (result)
+            result->setColumns({});
+        return;
+    }
+    struct Free
+    {
+        MYSQL_RES* r;
+        ~Free() { mysql_free_result(r); }
+    } guard{res};
+    if (!result)
+        return;
+
+    const unsigned columns = mysql_num_fields(res);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    QStringList names;
+    for (unsigned c = 0; c < columns; ++c)
+        names << QString::fromUtf8(fields[c].name, fields[c].name_length);
+    result->setColumns(names);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned c = 0; c < columns; ++c) {
+            if (!row[c]) {
+                result->appendNull();
+            } else if (fields[c].type == MYSQL_TYPE_BIT) {
+                // A BIT column arrives as raw big-endian bytes, not as digits.
+                unsigned long long bits = 0;
+                for (unsigned long i = 0; i < lengths[c]; ++i)
+                    bits = (bits << 8) | static_cast<unsigned char>(row[c][i]);
+                const QByteArray digits = QByteArray::number(bits);
+                result->appendCell(digits.constData(), std::size_t(digits.size()));
+            } else {
+                result->appendCell(row[c], lengths[c]);
+            }
+        }
+    }
+}
+
+} // namespace pavora

@@ -1,0 +1,373 @@
+#include "datacomponents.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace pavora;
+
+namespace {
+
+const char* const probeTable =
+    "DROP TABLE IF EXISTS probe;"
+    "CREATE TABLE probe(id INT AUTO_INCREMENT PRIMARY KEY, s VARCHAR(100), d DOUBLE,"
+    " b BIT(1), dt DATETIME(3), i INT);";
+
+ErpLogin testErpLogin()
+{
+    return ErpLogin{test::erpDsn(), QStringLiteral("erp"), QStringLiteral("erp"), test::erpDatabase(),
+                    QStringLiteral("1")};
+}
+
+// One connection of either kind, opened on the test databases through the program's own mapping.
+struct Probe
+{
+    ErpConnection erp;
+    WebConnection web;
+    bool isErp;
+    Connection& connection;
+    QString database;
+
+    explicit Probe(bool erpSide)
+        : isErp(erpSide), connection(erpSide ? static_cast<Connection&>(erp) : web),
+          database(erpSide ? test::erpDatabase() : test::webDatabase())
+    {
+        erp.setConnectionString(erpOdbcConnectionString(testErpLogin()));
+        web.setParams(
+            {QStringLiteral("localhost"), test::webDatabase(), QStringLiteral("web"), QStringLiteral("web")});
+        test::exec(database, QString::fromLatin1(probeTable));
+    }
+};
+
+} // namespace
+
+class TestConnections : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sqlTextMarkers_data();
+    void sqlTextMarkers();
+    void connectionString_data();
+    void connectionString();
+
+    void sides_data();
+    void namedParametersAndTrailingText_data() { sides_data(); }
+    void namedParametersAndTrailingText();
+    void turkishTextAndTypesRoundTrip_data() { sides_data(); }
+    void turkishTextAndTypesRoundTrip();
+    void cursorAndAfterMove_data() { sides_data(); }
+    void cursorAndAfterMove();
+    void declaredFieldMissing_data() { sides_data(); }
+    void declaredFieldMissing();
+    void implicitConnectRunsHook_data() { sides_data(); }
+    void implicitConnectRunsHook();
+    void serverErrorIsClean_data() { sides_data(); }
+    void serverErrorIsClean();
+
+    void freeTdsFailsQuickly();
+    void webRefusedConnection();
+};
+
+void TestConnections::sqlTextMarkers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("markers");
+    QTest::addColumn<QString>("withPlaceholders");
+    QTest::newRow("plain") << "SELECT * FROM StokKarti WHERE Kod =:pKod  " << QStringList{"pKod"}
+                           << "SELECT * FROM StokKarti WHERE Kod =?  ";
+    QTest::newRow("trailing semicolon") << "DELETE FROM StokKarti WHERE FirmaId=:pId ; " << QStringList{"pId"}
+                                        << "DELETE FROM StokKarti WHERE FirmaId=? ; ";
+    QTest::newRow("colon inside literals")
+        << "SELECT ':a', \"b:c\", `x:y` FROM t WHERE z=:p AND w='it''s :q'" << QStringList{"p"}
+        << "SELECT ':a', \"b:c\", `x:y` FROM t WHERE z=? AND w='it''s :q'";
+    QTest::newRow("repeated and adjacent")
+        << "VALUES (:pKod,:pAcik,:pKod)" << QStringList{"pKod", "pAcik", "pKod"} << "VALUES (?,?,?)";
+    QTest::newRow("double colon is no marker")
+        << "SELECT a::int, :p" << QStringList{"p"} << "SELECT a::int, ?";
+    QTest::newRow("none") << "TRUNCATE TABLE grup; " << QStringList{} << "TRUNCATE TABLE grup; ";
+}
+
+void TestConnections::sqlTextMarkers()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, markers);
+    QFETCH(QString, withPlaceholders);
+    const SqlText sql = SqlText::parse(text);
+    QCOMPARE(sql.markers, markers);
+    QCOMPARE(sql.withPlaceholders(QStringLiteral("?")), withPlaceholders);
+}
+
+void TestConnections::connectionString_data()
+{
+    QTest::addColumn<QStringList>("dataSources");
+    QTest::addColumn<QStringList>("drivers");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    const QStringList all = {"SQL Server", "FreeTDS", "ODBC Driver 17 for SQL Server",
+                             "ODBC Driver 18 for SQL Server"};
+    QTest::newRow("data source found") << QStringList{"ERP", "Other"} << all << "ERP"
+                                       << "pw"
+                                       << "DSN=ERP;UID=sa;PWD=pw;DATABASE=QO_FIRMA";
+    QTest::newRow("driver 18 first")
+        << QStringList{} << all << "srv\\SQLEXPRESS"
+        << "pw"
+        << "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv\\SQLEXPRESS;UID=sa;PWD=pw;"
+           "DATABASE=QO_FIRMA;TrustServerCertificate=yes";
+    QTest::newRow("driver 17 next")
+        << QStringList{} << QStringList{"FreeTDS", "ODBC Driver 17 for SQL Server"} << "srv"
+        << "pw"
+        << "DRIVER={ODBC Driver 17 for SQL Server};SERVER=srv;UID=sa;PWD=pw;DATABASE=QO_FIRMA";
+    QTest::newRow("FreeTDS, dot instance")
+        << QStringList{} << QStringList{"FreeTDS", "MariaDB"} << ".\\SQLEXPRESS"
+        << "pw"
+        << "DRIVER={FreeTDS};SERVER=localhost\\SQLEXPRESS;UID=sa;PWD=pw;"
+           "DATABASE=QO_FIRMA;TDS_Version=7.4;ClientCharset=UTF-8";
+    QTest::newRow("(local) without instance")
+        << QStringList{} << QStringList{"SQL Server"} << "(local)"
+        << "pw"
+        << "DRIVER={SQL Server};SERVER=localhost;UID=sa;PWD=pw;DATABASE=QO_FIRMA";
+    QTest::newRow("data source name is exact")
+        << QStringList{"erp"} << QStringList{"SQL Server"} << "ERP"
+        << "pw"
+        << "DRIVER={SQL Server};SERVER=ERP;UID=sa;PWD=pw;DATABASE=QO_FIRMA";
+    QTest::newRow("semicolon cannot inject") << QStringList{"ERP"} << all << "ERP"
+                                             << "a;DATABASE=master"
+                                             << "DSN=ERP;UID=sa;PWD={a;DATABASE=master};DATABASE=QO_FIRMA";
+    QTest::newRow("braces doubled") << QStringList{"ERP"} << all << "ERP"
+                                    << "{x}y"
+                                    << "DSN=ERP;UID=sa;PWD={{x}}y};DATABASE=QO_FIRMA";
+    QTest::newRow("outer blanks kept") << QStringList{"ERP"} << all << "ERP"
+                                       << " pw "
+                                       << "DSN=ERP;UID=sa;PWD={ pw };DATABASE=QO_FIRMA";
+}
+
+void TestConnections::connectionString()
+{
+    QFETCH(QStringList, dataSources);
+    QFETCH(QStringList, drivers);
+    QFETCH(QString, server);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const ErpLogin login{server, QStringLiteral("sa"), password, QStringLiteral("QO_FIRMA"),
+                         QStringLiteral("1")};
+    QCOMPARE(erpOdbcConnectionString(login, dataSources, drivers), expected);
+}
+
+void TestConnections::sides_data()
+{
+    QTest::addColumn<bool>("erpSide");
+    QTest::newRow("ERP over ODBC") << true;
+    QTest::newRow("web over Connector/C") << false;
+}
+
+void TestConnections::namedParametersAndTrailingText()
+{
+    QFETCH(bool, erpSide);
+    Probe p(erpSide);
+    Query q(p.connection, QStringLiteral("q"));
+    q.setText(QStringLiteral("INSERT INTO probe(s, i) VALUES (:pS, :pI); "));
+    QCOMPARE(q.parameterNames(), (QStringList{"pS", "pI"}));
+    q.bindInteger(QStringLiteral("pI"), 7);
+    q.bindText(QStringLiteral("pS"), QStringLiteral("a:b"));
+    q.execute();
+    q.bindText(QStringLiteral("pS"), QStringLiteral(":pI"));
+    q.execute();
+
+    q.setText(QStringLiteral("SELECT s, ':pS' AS lit FROM probe WHERE s=:pS OR i=:pI  "));
+    q.bindText(QStringLiteral("pS"), QStringLiteral(":pI"));
+    q.bindInteger(QStringLiteral("pI"), -1);
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.asText(QStringLiteral("S")), QStringLiteral(":pI"));
+    QCOMPARE(q.asText(QStringLiteral("lit")), QStringLiteral(":pS"));
+
+    // A new text drops the old parameters; an unknown or unbound name is an error, not a silent NULL.
+    q.setText(QStringLiteral("SELECT * FROM probe WHERE i=:pOnly"));
+    QVERIFY(!q.isOpen());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.bindText(QStringLiteral("pS"), QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+}
+
+void TestConnections::turkishTextAndTypesRoundTrip()
+{
+    QFETCH(bool, erpSide);
+    Probe p(erpSide);
+    const QString turkish = QStringLiteral("Şişe çay ığdır");
+    const QDateTime when(QDate(2020, 8, 3), QTime(10, 11, 12, 345));
+    Query q(p.connection, QStringLiteral("q"));
+    q.setText(QStringLiteral("INSERT INTO probe(s, d, b, dt, i) VALUES (:pS, :pD, :pB, :pT, :pI)"));
+    q.bindText(QStringLiteral("pS"), turkish);
+    q.bindFloat(QStringLiteral("pD"), 14.25);
+    q.bindBoolean(QStringLiteral("pB"), true);
+    q.bindDateTime(QStringLiteral("pT"), when);
+    q.bindInteger(QStringLiteral("pI"), -2147483647);
+    q.execute();
+    test::exec(p.database, QStringLiteral("INSERT INTO probe(s) VALUES (NULL)"));
+
+    // What the server holds, read by the admin connection, not by the code under test.
+    const auto stored =
+        test::rows(p.database, QStringLiteral("SELECT s, d, b, dt, i FROM probe WHERE s IS NOT NULL"));
+    QCOMPARE(stored.value(0), (QStringList{turkish, "14.25", "1", "2020-08-03 10:11:12.345", "-2147483647"}));
+
+    q.setText(QStringLiteral("SELECT * FROM probe WHERE s=:pS OR s IS NULL ORDER BY id"));
+    q.bindText(QStringLiteral("pS"), turkish);
+    q.open();
+    QCOMPARE(q.rowCount(), 2);
+    QCOMPARE(q.asText(QStringLiteral("s")), turkish);
+    QCOMPARE(q.asFloat(QStringLiteral("d")), 14.25);
+    QCOMPARE(q.asBoolean(QStringLiteral("b")), true);
+    QCOMPARE(q.asInteger(QStringLiteral("i")), -2147483647);
+    QCOMPARE(q.asText(QStringLiteral("dt")), QStringLiteral("2020-08-03 10:11:12.345"));
+    q.next();
+    QVERIFY(q.isNull(QStringLiteral("s")));
+    QCOMPARE(q.asText(QStringLiteral("s")), QString());
+    QCOMPARE(q.asFloat(QStringLiteral("d")), 0.0);
+    QCOMPARE(q.asInteger(QStringLiteral("i")), 0);
+    QCOMPARE(q.asBoolean(QStringLiteral("b")), false);
+}
+
+void TestConnections::cursorAndAfterMove()
+{
+    QFETCH(bool, erpSide);
+    Probe p(erpSide);
+    test::exec(p.database, QStringLiteral("INSERT INTO probe(i) VALUES (1),(2),(3)"));
+    Query q(p.connection, QStringLiteral("q"));
+    int moves = 0;
+    q.setAfterMove([&] { ++moves; });
+
+    q.setText(QStringLiteral("SELECT * FROM probe WHERE i > 100"));
+    q.open();
+    QCOMPARE(q.rowCount(), 0);
+    QCOMPARE(q.recNo(), -1);
+    QVERIFY(q.eof());
+    QCOMPARE(moves, 0);
+
+    q.setText(QStringLiteral("SELECT * FROM probe ORDER BY i"));
+    q.open();
+    QCOMPARE(q.rowCount(), 3);
+    QCOMPARE(q.recNo(), 1);
+    QCOMPARE(moves, 1);
+    q.next();
+    QCOMPARE(q.recNo(), 2);
+    QCOMPARE(moves, 2);
+    q.last();
+    QCOMPARE(q.recNo(), 3);
+    QCOMPARE(moves, 3);
+    q.last(); // already there: no move
+    QCOMPARE(moves, 3);
+    QVERIFY(!q.eof());
+    q.next(); // past the end
+    QVERIFY(q.eof());
+    QCOMPARE(moves, 3);
+
+    // Opening again re-runs the statement and sees rows written since.
+    test::exec(p.database, QStringLiteral("INSERT INTO probe(i) VALUES (4)"));
+    q.open();
+    QCOMPARE(q.rowCount(), 4);
+    QCOMPARE(q.recNo(), 1);
+    q.close();
+    QVERIFY_THROWS_EXCEPTION(DbError, q.recNo());
+}
+
+void TestConnections::declaredFieldMissing()
+{
+    QFETCH(bool, erpSide);
+    Probe p(erpSide);
+    Query q(p.connection, QStringLiteral("qUrunKart1"));
+    q.setDeclaredFields({QStringLiteral("S"), QStringLiteral("Kod")});
+    q.setText(QStringLiteral("SELECT * FROM probe"));
+    try {
+        q.open();
+        QFAIL("an open without a declared column must fail");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("qUrunKart1")) &&
+                     e.message().contains(QStringLiteral("Kod")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!q.isOpen());
+    q.setText(QStringLiteral("SELECT s, s AS Kod FROM probe"));
+    q.open();
+    QVERIFY(q.isOpen());
+}
+
+void TestConnections::implicitConnectRunsHook()
+{
+    QFETCH(bool, erpSide);
+    Probe p(erpSide);
+    int hooks = 0;
+    bool openInHook = false;
+    p.connection.setAfterConnect([&] {
+        ++hooks;
+        openInHook = p.connection.isOpen();
+    });
+    Query q(p.connection, QStringLiteral("q"));
+    q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (1)"));
+    QVERIFY(!p.connection.isOpen());
+    q.execute();
+    QCOMPARE(hooks, 1);
+    QVERIFY(openInHook);
+    q.setText(QStringLiteral("SELECT * FROM probe"));
+    q.open();
+    QCOMPARE(hooks, 1);
+    p.connection.close();
+    q.open();
+    QCOMPARE(hooks, 2);
+    QCOMPARE(q.rowCount(), 1);
+}
+
+void TestConnections::serverErrorIsClean()
+{
+    QFETCH(bool, erpSide);
+    Probe p(erpSide);
+    Query q(p.connection, QStringLiteral("q"));
+    q.setText(QStringLiteral("SELECT * FROM NoSuchTable"));
+    try {
+        q.open();
+        QFAIL("expected an error");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("NoSuchTable")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("SELECT")), qPrintable(e.message()));
+    }
+    QVERIFY(!q.isOpen());
+}
+
+void TestConnections::freeTdsFailsQuickly()
+{
+    ErpConnection c;
+    c.setConnectionString(erpOdbcConnectionString(ErpLogin{QStringLiteral("127.0.0.1,1"),
+                                                           QStringLiteral("sa"), QStringLiteral("x"),
+                                                           QStringLiteral("QO_FIRMA"), QStringLiteral("1")},
+                                                  {}, {QStringLiteral("FreeTDS")}));
+    QElapsedTimer t;
+    t.start();
+    try {
+        c.open();
+        QFAIL("nothing listens there");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("[FreeTDS]")), qPrintable(e.message()));
+    }
+    QVERIFY(!c.isOpen());
+    QVERIFY2(t.elapsed() < 15000, "the login timeout bounds a failed connect");
+}
+
+void TestConnections::webRefusedConnection()
+{
+    WebConnection c;
+    c.setParams(
+        {QStringLiteral("localhost"), test::webDatabase(), QStringLiteral("web"), QStringLiteral("wrong")});
+    bool hook = false;
+    c.setAfterConnect([&] { hook = true; });
+    try {
+        c.open();
+        QFAIL("wrong password");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Access denied for user 'web'")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!c.isOpen());
+    QVERIFY(!hook);
+}
+
+QTEST_GUILESS_MAIN(TestConnections)
+#include "test_connections.moc"
