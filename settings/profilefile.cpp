@@ -1,0 +1,199 @@
+#include "profilefile.h"
+#include "ansitext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pavora {
+
+namespace {
+
+constexpr qsizetype kMaxValueLength = 2047;
+
+struct Line
+{
+    QByteArray text; // without its terminator
+    QByteArray eol;  // "\r\n", "\n", or empty for a last line without one
+};
+
+std::vector<Line> splitLines(const QByteArray& bytes)
+{
+    std::vector<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        if (lf < 0) {
+            lines.push_back({bytes.mid(start), {}});
+            break;
+        }
+        const bool crlf = lf > start && bytes.at(lf - 1) == '\r';
+        const qsizetype end = crlf ? lf - 1 : lf;
+        lines.push_back({bytes.mid(start, end - start), crlf ? QByteArray("\r\n") : QByteArray("\n")});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// A file that already has line breaks keeps its kind; a new one gets CR LF.
+QByteArray lineEnding(const QByteArray& bytes)
+{
+    const qsizetype lf = bytes.indexOf('\n');
+    return lf > 0 && bytes.at(lf - 1) == '\r' ? QByteArray("\r\n") : lf >= 0 ? QByteArray("\n") : "\r\n";
+}
+
+std::optional<QString> sectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(u']');
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+struct KeyLine
+{
+    QString key;
+    QString value;
+};
+
+std::optional<KeyLine> keyLine(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0 || line.trimmed().startsWith(u';'))
+        return std::nullopt;
+    KeyLine k{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()};
+    if (k.key.isEmpty())
+        return std::nullopt;
+    return k;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a section and a key stand in the file. `sectionEnd` is one past the section's last line.
+struct Position
+{
+    std::optional<size_t> section;
+    size_t sectionEnd = 0;
+    std::optional<size_t> key;
+    QString value;
+};
+
+Position locate(const std::vector<Line>& lines, const QString& section, const QString& key)
+{
+    Position pos;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString text = fromAnsi(lines[i].text);
+        if (const auto name = sectionName(text)) {
+            if (pos.section)
+                break; // only the first matching section counts
+            if (sameName(*name, section))
+                pos.section = i;
+            continue;
+        }
+        if (!pos.section)
+            continue;
+        pos.sectionEnd = i + 1;
+        if (!pos.key) {
+            if (const auto k = keyLine(text); k && sameName(k->key, key)) {
+                pos.key = i;
+                pos.value = k->value;
+            }
+        }
+    }
+    if (pos.section && pos.sectionEnd == 0)
+        pos.sectionEnd = *pos.section + 1;
+    return pos;
+}
+
+[[noreturn]] void failWrite(const QString& path)
+{
+    throw std::runtime_error(("Unable to write to " + path).toStdString());
+}
+
+} // namespace
+
+QString readProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return defaultValue.left(kMaxValueLength);
+    const Position pos = locate(splitLines(file.readAll()), section, key);
+    return (pos.key ? pos.value : defaultValue).left(kMaxValueLength);
+}
+
+void writeProfileString(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    QByteArray old;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        // A file that cannot be read back would be lost by rewriting it; a read-only file stays as it is.
+        if (!file.open(QIODevice::ReadOnly) || !QFileInfo(path).isWritable())
+            failWrite(path);
+        old = file.readAll();
+    }
+
+    // A value is one line of the file: a line break in it would start a line of its own.
+    QString flat = value;
+    flat.replace(u'\r', u' ').replace(u'\n', u' ');
+    const QByteArray keyText = toAnsi(key + u'=' + flat);
+    const QByteArray eol = lineEnding(old);
+
+    std::vector<Line> lines = splitLines(old);
+    const Position pos = locate(lines, section, key);
+    if (pos.key) {
+        lines[*pos.key].text = keyText;
+    } else if (pos.section) {
+        // After the section's last non-blank line, so blank lines before the next section stay there.
+        size_t after = *pos.section;
+        for (size_t i = *pos.section + 1; i < pos.sectionEnd; ++i) {
+            if (!fromAnsi(lines[i].text).trimmed().isEmpty())
+                after = i;
+        }
+        if (lines[after].eol.isEmpty())
+            lines[after].eol = eol;
+        lines.insert(lines.begin() + after + 1, Line{keyText, eol});
+    } else {
+        if (!lines.empty() && lines.back().eol.isEmpty())
+            lines.back().eol = eol;
+        lines.push_back({toAnsi(u'[' + section + u']'), eol});
+        lines.push_back({keyText, eol});
+    }
+
+    QByteArray bytes;
+    bytes.reserve(old.size() + keyText.size() + 32);
+    for (const Line& line : lines)
+        bytes += line.text + line.eol;
+
+    // Unbuffered, so a short write (disk full, size limit) shows in write()'s count; a buffered flush
+    // can let it pass and the commit would then put a cut file in place.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failWrite(path);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        failWrite(path);
+    }
+    if (!out.commit())
+        failWrite(path);
+}
+
+QString settingsFilePath(const QString& executablePath)
+{
+    const qsizetype nameStart =
+        std::max(executablePath.lastIndexOf(u'/'), executablePath.lastIndexOf(u'\\')) + 1;
+    const qsizetype dot = executablePath.lastIndexOf(u'.');
+    // A dot that opens the file name (".pavora") starts no extension.
+    if (dot > nameStart)
+        return executablePath.left(dot) + QStringLiteral(".INI");
+    return executablePath + QStringLiteral(".INI");
+}
+
+} // namespace pavora

@@ -1,0 +1,50 @@
+#include "settings.h"
+#include "profilefile.h"
+
+namespace pavora {
+
+const std::array<SettingKey, kSettingCount>& settingKeys()
+{
+    static const std::array<SettingKey, kSettingCount> keys = {{
+        {Setting::FTPSunucu, "FTPSunucu", "FTPSunucu", kDefaultWebHost},
+        {Setting::FTPKull, "FTPKull", "FTPKull", "korvane"},
+        {Setting::FTPPass, "FTPPass", "FTPPass", ""},
+        {Setting::GorselYolu, "GorselYolu", "GorselYolu", ""},
+        {Setting::SQLSunucu, "SQLSunucu", "SQLSunucu", ".\\SQLEXPRESS"},
+        {Setting::SQLKull, "SQLKull", "SQLKull", "sa"},
+        {Setting::SQLPass, "SQLPass", "SQLPass", "wint"},
+        {Setting::SQLDB, "SQLDB", "SQLDB", "QO_FIRMA"},
+        // Read as QoFirma, written as QOFirma: they meet only because key names ignore letter case.
+        {Setting::QoFirma, "QoFirma", "QOFirma", "1"},
+        {Setting::SrvName, "SrvName", "SrvName", kDefaultWebHost},
+        {Setting::SrvUser, "SrvUser", "SrvUser", "krv"},
+        {Setting::SrvPass, "SrvPass", "SrvPass", ""},
+        {Setting::SrvDB, "SrvDB", "SrvDB", "qoberu_db"},
+        {Setting::ListeFiyati, "ListeFiyati", "ListeFiyati", "Fiyat2"},
+    }};
+    return keys;
+}
+
+void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web)
+{
+    for (const SettingKey& k : settingKeys())
+        fields.setValue(k.setting, readProfileString(path, kSettingsSection, k.readName, k.defaultValue));
+    web.SrvName = fields.value(Setting::SrvName);
+    web.SrvUser = fields.value(Setting::SrvUser);
+    web.SrvPass = fields.value(Setting::SrvPass);
+    web.SrvDB = fields.value(Setting::SrvDB);
+}
+
+void saveSettings(const QString& path, const SettingsFields& fields)
+{
+    for (const SettingKey& k : settingKeys())
+        writeProfileString(path, kSettingsSection, k.writeName, fields.value(k.setting));
+}
+
+ErpLogin erpLoginFrom(const SettingsFields& fields)
+{
+    return {fields.value(Setting::SQLSunucu), fields.value(Setting::SQLKull), fields.value(Setting::SQLPass),
+            fields.value(Setting::SQLDB), fields.value(Setting::QoFirma)};
+}
+
+} // namespace pavora

@@ -1,0 +1,227 @@
+#include "ayarlar1.h"
+#include "errorbox.h"
+#include "form2.h"
+#include "profilefile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace pavora;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fileValue(const QString& path, const QString& key)
+{
+    return readProfileString(path, QStringLiteral("Ayarlar"), key, QStringLiteral("<missing>"));
+}
+
+// Collects what the standard error box would show.
+struct ErrorBoxCatcher
+{
+    QStringList texts;
+    ErrorBox::Handler previous;
+    ErrorBoxCatcher()
+    {
+        previous = ErrorBox::setHandler([this](const QString&, const QString& text) { texts << text; });
+    }
+    ~ErrorBoxCatcher() { ErrorBox::setHandler(previous); }
+};
+
+} // namespace
+
+class TestSettingsWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TAyarlar1> m_window;
+    QString m_path;
+    WebLogin m_web;
+
+    // The window as start-up leaves it: created, filled by a load, then opened from the menu.
+    void openLoaded(const QByteArray& file = QByteArray())
+    {
+        if (!file.isNull()) {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        loadSettings(m_path, *m_window, m_web);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_path = m_dir->filePath(QStringLiteral("Pavora.INI"));
+        m_window = std::make_unique<TAyarlar1>(m_path);
+    }
+    void cleanup() { m_window.reset(); }
+
+    void startsEmptyOnFirstTab()
+    {
+        // No defaults of its own: the texts come from the settings load.
+        for (const SettingKey& k : settingKeys())
+            QCOMPARE(m_window->value(k.setting), QString());
+        QCOMPARE(m_window->PageControl1->currentIndex(), 0);
+        QVERIFY(!m_window->CheckBox1->isChecked());
+        QVERIFY(m_window->isHidden());
+    }
+
+    void loadWithoutFileShowsDefaults()
+    {
+        openLoaded();
+        QCOMPARE(m_window->Edit12->text(), "localhost");
+        QCOMPARE(m_window->Edit9->text(), "1");
+        QCOMPARE(m_window->ComboBox1->currentText(), "Fiyat2");
+        QCOMPARE(m_web.SrvName, "localhost");
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    void kaydetWritesAllFourteen()
+    {
+        openLoaded();
+        m_window->Edit9->setText(QStringLiteral("001"));
+        m_window->Edit6->clear();
+        m_window->ComboBox1->lineEdit()->selectAll();
+        QTest::keyClicks(m_window->ComboBox1, QStringLiteral("Liste 5"));
+        QTest::keyClick(m_window->ComboBox1, Qt::Key_Return);
+        QCOMPARE(m_window->value(Setting::ListeFiyati), "Liste 5");
+
+        QTest::mouseClick(m_window->ToolButton1, Qt::LeftButton);
+
+        QVERIFY(m_window->isHidden());
+        QCOMPARE(readBytes(m_path), QByteArray("[Ayarlar]\r\n"
+                                               "FTPSunucu=localhost\r\n"
+                                               "FTPKull=korvane\r\n"
+                                               "FTPPass=\r\n"
+                                               "GorselYolu=\r\n"
+                                               "SQLSunucu=.\\SQLEXPRESS\r\n"
+                                               "SQLKull=\r\n"
+                                               "SQLPass=wint\r\n"
+                                               "SQLDB=QO_FIRMA\r\n"
+                                               "QOFirma=001\r\n"
+                                               "SrvName=localhost\r\n"
+                                               "SrvUser=krv\r\n"
+                                               "SrvPass=\r\n"
+                                               "SrvDB=qoberu_db\r\n"
+                                               "ListeFiyati=Liste 5\r\n"));
+        // The combo box kept the text as a value, not as a new list item.
+        QCOMPARE(m_window->ComboBox1->count(), 3);
+
+        // The next load brings the same texts back, the price text included.
+        m_window->ComboBox1->setEditText(QStringLiteral("Fiyat1"));
+        loadSettings(m_path, *m_window, m_web);
+        QCOMPARE(m_window->Edit9->text(), "001");
+        QCOMPARE(m_window->ComboBox1->currentText(), "Liste 5");
+    }
+
+    void failedSaveShowsErrorAndStaysOpen()
+    {
+        QFile plain(m_dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        // As root a read-only folder does not stop the write; a folder that is a file stops anyone.
+        const QString path = plain.fileName() + QStringLiteral("/Pavora.INI");
+        m_window->setSettingsPath(path);
+        openLoaded();
+
+        ErrorBoxCatcher box;
+        QTest::mouseClick(m_window->ToolButton1, Qt::LeftButton);
+
+        QCOMPARE(box.texts, QStringList{"Unable to write to " + path + "."});
+        QVERIFY(m_window->isVisible());
+    }
+
+    void closingKeepsTypedValues_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("Vazgeç") << false;
+        QTest::newRow("title bar close") << true;
+    }
+    void closingKeepsTypedValues()
+    {
+        QFETCH(bool, closeButton);
+        openLoaded("[Ayarlar]\r\nSQLSunucu=old\\SQL\r\n");
+        m_window->Edit5->selectAll();
+        QTest::keyClicks(m_window->Edit5, QStringLiteral("new\\SQL"));
+
+        if (closeButton)
+            QVERIFY(m_window->close() == false); // refused: the window is only hidden
+        else
+            QTest::mouseClick(m_window->ToolButton3, Qt::LeftButton);
+
+        QVERIFY(m_window->isHidden());
+        // The field is the setting: a connect now takes the edited server; the file keeps the old one.
+        QCOMPARE(erpLoginFrom(*m_window).SQLSunucu, "new\\SQL");
+        QCOMPARE(fileValue(m_path, QStringLiteral("SQLSunucu")), "old\\SQL");
+        m_window->show();
+        QCOMPARE(m_window->Edit5->text(), "new\\SQL");
+    }
+
+    void reopeningShowsLastTab()
+    {
+        openLoaded();
+        m_window->PageControl1->setCurrentIndex(2);
+        m_window->ToolButton3Click();
+        m_window->show();
+        QCOMPARE(m_window->PageControl1->currentIndex(), 2);
+        QCOMPARE(m_window->PageControl1->tabText(2), "FTP Bilgileri");
+    }
+
+    void pictureDialog()
+    {
+        openLoaded("[Ayarlar]\r\nGorselYolu=C:\\Resimler\r\n");
+        QString offered;
+        bool choose = false;
+        m_window->OpenDialog1->setRunner([&](QWidget*, QString& fileName) {
+            offered = fileName;
+            if (choose)
+                fileName = QStringLiteral("/srv/resim/urun.png");
+            return choose;
+        });
+
+        QTest::mouseClick(m_window->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(m_window->Edit4->text(), "C:\\Resimler"); // cancelled: left as it was
+
+        choose = true;
+        m_window->SpeedButton1Click();
+        QCOMPARE(m_window->Edit4->text(), "/srv/resim/urun.png");
+
+        choose = false;
+        m_window->SpeedButton1Click();
+        QCOMPARE(offered, "/srv/resim/urun.png"); // the dialog starts at the last choice
+        QCOMPARE(m_window->Edit4->text(), "/srv/resim/urun.png");
+    }
+
+    void form2KaydetOnlyCloses()
+    {
+        TForm2 form;
+        QCOMPARE(form.windowTitle(), "Form2");
+        form.show();
+        form.Edit1->setText(QStringLiteral("x"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(form.isHidden());
+        QVERIFY(!QFile::exists(m_path));
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "test_settings_window.moc"
