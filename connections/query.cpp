@@ -114,6 +114,7 @@ void Query::open()
     m_result = std::move(fetched);
     m_row = 0;
     m_isOpen = true;
+    notify(Change::Reset);
     if (m_result.rowCount() > 0)
         moved();
 }
@@ -134,6 +135,7 @@ void Query::close()
     m_isOpen = false;
     m_result.clear();
     m_row = 0;
+    notify(Change::Reset);
 }
 
 void Query::requireOpen() const
@@ -167,6 +169,27 @@ void Query::moved()
 {
     if (m_afterMove)
         m_afterMove();
+    notify(Change::Moved);
+}
+
+int Query::addObserver(Observer observer)
+{
+    m_observers.emplace_back(++m_lastObserver, std::move(observer));
+    return m_lastObserver;
+}
+
+void Query::removeObserver(int handle)
+{
+    std::erase_if(m_observers, [handle](const auto& o) { return o.first == handle; });
+}
+
+void Query::notify(Change change)
+{
+    // By index and on a copy of each observer, so one may add or remove observers while being told.
+    for (std::size_t i = 0; i < m_observers.size(); ++i) {
+        const Observer observer = m_observers[i].second;
+        observer(change);
+    }
 }
 
 void Query::next()

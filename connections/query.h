@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace pavora {
@@ -40,6 +41,19 @@ public:
 
     // Runs after every move onto a row: an open that finds rows, next, last, moveTo another row.
     void setAfterMove(std::function<void()> handler) { m_afterMove = std::move(handler); }
+
+    // Views over the result, told apart from the after-move handler (which belongs to the owning
+    // window): Reset after every successful open and after the close of an open result, Moved after
+    // every move onto a row, following the after-move handler. Observers must not throw.
+    enum class Change
+    {
+        Reset,
+        Moved
+    };
+    using Observer = std::function<void(Change)>;
+    // Returns a handle for removeObserver.
+    int addObserver(Observer observer);
+    void removeObserver(int handle);
 
     // Runs the statement afresh (also when already open), opening the connection first if it is closed.
     void open();
@@ -78,6 +92,7 @@ private:
     void bind(const QString& name, ParamValue value);
     std::vector<ParamValue> markerValues() const;
     void moved();
+    void notify(Change change);
 
     Connection& m_connection;
     QString m_name;
@@ -87,6 +102,8 @@ private:
     std::vector<ParamValue> m_params; // one per distinct name, in m_paramNames order
     QStringList m_declared;
     std::function<void()> m_afterMove;
+    std::vector<std::pair<int, Observer>> m_observers;
+    int m_lastObserver = 0;
 
     bool m_isOpen = false;
     ResultSet m_result;
