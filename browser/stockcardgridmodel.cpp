@@ -94,8 +94,10 @@ QVariant StockCardGridModel::data(const QModelIndex& index, int role) const
 
 QVariant StockCardGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
-        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return {}; // a plain marker column beside the rows, without numbers
+    if (section < 0 || section >= columnCount())
+        return {};
     if (role == Qt::DisplayRole)
         return stockCardGridColumns()[std::size_t(section)].title;
     if (role == Qt::TextAlignmentRole)
