@@ -1,0 +1,198 @@
+#pragma once
+
+#include "datacomponents.h"
+#include "feedback.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+namespace pavora {
+
+class ActivityIndicator;
+class LineBuffer;
+class SettingsFields;
+class ToggleSwitch;
+
+// The main window `Menuler1`. It owns every data-access component, carries the feedback channels and
+// holds every command of the program. Commands are the methods named after their component and event;
+// each takes the object that raised it. A command throws on error; the bindings (buttons, menu entries,
+// timers, component events) run it through guarded(), so its error ends in the standard error box.
+class TMenuler1 : public QWidget, public Feedback
+{
+    Q_OBJECT
+public:
+    explicit TMenuler1(QWidget* parent = nullptr);
+    ~TMenuler1() override;
+
+    // The other windows the commands show and the settings the show handler loads into. The fields are
+    // the storage of the current settings; `settingsPath` is the settings file.
+    void attachWindows(QWidget* urunler1, QWidget* ayarlar1, SettingsFields* settings);
+    void setSettingsPath(const QString& path) { m_settingsPath = path; }
+    const QString& settingsPath() const { return m_settingsPath; }
+    SettingsFields* settings() const { return m_settings; }
+    QWidget* urunler1() const { return m_urunler1; }
+    QWidget* ayarlar1() const { return m_ayarlar1; }
+
+    // Copied from the settings at every connect attempt; never cleared.
+    pavora::ErpLogin& erpLogin() { return m_erpLogin; }
+    // Refreshed from the settings at every show of the window.
+    pavora::WebLogin& webLogin() { return m_webLogin; }
+
+    // ---- Commands of the window itself
+    void FormCreate(QObject* sender = nullptr);
+    void FormActivate(QObject* sender = nullptr);
+    // Every time the window becomes visible (not when it returns from a plain minimise): locks
+    // "Tanımlar", hides SpeedButton1, reloads the settings file into the fields and WebLogin.
+    void FormShow(QObject* sender = nullptr);
+    // One tick of the auto-connect timer: Baglan_, then Timer2 off and a plain minimise. An error goes
+    // to the error box and leaves Timer2 on; ticks that fall due while that box is open are dropped.
+    // Catches its own errors, so it never throws.
+    void Timer2Timer(QObject* sender = nullptr);
+    // Hide to tray: the window leaves the screen and the task bar, the tray icon shows the balloon.
+    void ApplicationEvents1Minimize(QObject* sender = nullptr);
+    void Gster1Click(QObject* sender = nullptr);       // restore from the tray
+    void TrayIcon1DblClick(QObject* sender = nullptr); // the same
+    void Hakknda1Click(QObject* sender = nullptr);     // the About box
+    void k1Click(QObject* sender = nullptr);           // "Çıkış": ends the event loop
+    void rnler1Click(QObject* sender = nullptr);       // shows Urunler1
+    void AyarlarMenu1Click(QObject* sender = nullptr); // shows Ayarlar1
+
+    // ---- ERP and web connections
+    void Baglan_(
+        QObject* sender = nullptr); // connect when SpeedButton2 reads "Bağlan", disconnect when "Bağlandı"
+    void ADOConnection1AfterConnect(QObject* sender = nullptr);
+    void FDConnection1AfterConnect(QObject* sender = nullptr);
+    void ToggleSwitch1Click(QObject* sender = nullptr);
+
+    // ---- Commands of the other subsystems
+    void DataTransfer(QObject* sender = nullptr);
+    void Timer1Timer(QObject* sender = nullptr);
+    void mrnleriGnder1Click(QObject* sender = nullptr);
+    void RUNCATEUrunlist1Click(QObject* sender = nullptr);
+    void mGruplarGnder1Click(QObject* sender = nullptr);
+    void mrnleriJSONkart1Click(QObject* sender = nullptr);
+    void XMLOlustur(QObject* sender = nullptr);
+    void qUrunKart1AfterScroll(QObject* sender = nullptr);
+
+    // ---- Feedback channels
+    void addLog(const QString& line) override;
+    void setStatus(const QString& text) override;
+    void setBalloonText(const QString& text) override;
+    void requestBalloon() override;
+    void setProgressMax(int maximum) override;
+    void setProgressPosition(int position) override;
+    void setBusy(bool running) override;
+    void setAutoSync(bool running) override;
+
+    QString statusText() const;
+    QStringList logLines() const; // top first
+    const QString& balloonText() const { return m_balloonText; }
+    int balloonRequests() const { return m_balloonRequests; }
+    // The texts of the balloons actually shown, that is requested while the tray icon was visible.
+    const QStringList& balloonsShown() const { return m_balloonsShown; }
+
+    // The About box; tests answer it here instead of a modal box (an empty handler restores the box).
+    using MessageHandler = std::function<void(const QString& caption, const QString& text)>;
+    void setAboutHandler(MessageHandler handler) { m_aboutHandler = std::move(handler); }
+    static QString aboutText();
+
+    static const QString kCaption;
+
+    // ---- Data components
+    DataComponents& data() { return m_data; }
+    ErpConnection& ADOConnection1;
+    WebConnection& FDConnection1;
+    Query& qUrunKart1;
+    Query& ADOQuery1;
+    Query& ADOQuery2;
+    Query& qGrup1;
+    Query& FDQuery1;
+    Query& FDQuery2;
+    Query& FDQuery3;
+    LineBuffer* Memo1 = nullptr;
+
+    // ---- Controls
+    ToggleSwitch* ToggleSwitch1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    ActivityIndicator* ActivityIndicator1 = nullptr;
+    ActivityIndicator* ActivityIndicator2 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QWidget* ClientArea = nullptr; // 434 x 191, below the menu bar
+
+    // ---- Main menu
+    QMenuBar* MainMenu1 = nullptr;
+    QAction* Balan1 = nullptr;
+    QMenu* Tanimlar1 = nullptr;
+    QAction* rnler1 = nullptr;
+    QAction* mrnleriGnder1 = nullptr;
+    QAction* RUNCATEUrunlist1 = nullptr;
+    QAction* mGruplarGnder1 = nullptr;
+    QAction* mrnleriJSONkart1 = nullptr;
+    QAction* AyarlarMenu1 = nullptr;
+    QAction* Hakknda1 = nullptr;
+    QAction* k1 = nullptr;
+
+    // ---- Tray
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Gster1 = nullptr;
+    QAction* Balan2 = nullptr;
+    QAction* Balat2 = nullptr;
+    QMenu* anmlar1 = nullptr; // the "Tanımlar" entries again, enabled exactly when Tanimlar1 is
+    QAction* Hakknda2 = nullptr;
+    QAction* k2 = nullptr;
+
+    // ---- Timers
+    QTimer* Timer1 = nullptr; // change-queue cycle, 5000 ms, off
+    QTimer* Timer2 = nullptr; // auto-connect, 5000 ms, on from creation
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    using Handler = void (TMenuler1::*)(QObject*);
+    void bind(QAction* action, Handler handler);
+    void run(Handler handler, QObject* sender);
+    void buildControls();
+    void buildMenus();
+    void buildTray();
+    void setTanimlarEnabled(bool enabled);
+
+    DataComponents m_data;
+    pavora::ErpLogin m_erpLogin;
+    pavora::WebLogin m_webLogin;
+    QString m_settingsPath;
+    SettingsFields* m_settings = nullptr;
+    QWidget* m_urunler1 = nullptr;
+    QWidget* m_ayarlar1 = nullptr;
+    QLabel* m_statusLabel = nullptr;
+
+    QString m_balloonText;
+    int m_balloonRequests = 0;
+    QStringList m_balloonsShown;
+    MessageHandler m_aboutHandler;
+    bool m_timer2Attempt = false;
+};
+
+} // namespace pavora

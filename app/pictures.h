@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace pavora {
+
+// The program's pictures, drawn rather than shipped as image files.
+QIcon programIcon();
+QPixmap connectPicture(); // 32 x 32, the connect button's
+QPixmap startPicture();   // 32 x 32, the push button's
+
+} // namespace pavora

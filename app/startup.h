@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace pavora {
+
+class TAyarlar1;
+class TForm2;
+class TMenuler1;
+
+// The name of the visual theme among the program's resources.
+inline const QString kThemeName = QStringLiteral("Windows10 Blue");
+
+// Applies the named style sheet from the program's resources to the whole application. Returns false,
+// and changes nothing, when there is no such theme.
+bool applyTheme(const QString& name = kThemeName);
+
+// The four windows of a run, created in this order and kept, only shown and hidden, until the program
+// ends. The main window loads its settings from `settingsPath` and the settings window saves there.
+struct PavoraWindows
+{
+    explicit PavoraWindows(const QString& settingsPath);
+    ~PavoraWindows();
+    PavoraWindows(const PavoraWindows&) = delete;
+    PavoraWindows& operator=(const PavoraWindows&) = delete;
+
+    std::unique_ptr<TMenuler1> Menuler1;
+    std::unique_ptr<QWidget> Urunler1;
+    std::unique_ptr<TForm2> Form2;
+    std::unique_ptr<TAyarlar1> Ayarlar1;
+};
+
+// The program: theme, windows, the main window shown, the event loop. An error that escapes start-up
+// is shown in the standard error box; the exit code is 0 whatever happened.
+int runPavora(int& argc, char** argv);
+
+} // namespace pavora

@@ -1,0 +1,93 @@
+// The built program started for real, beside a settings file that points at the private servers: it
+// must connect to the ERP database by itself five seconds after start-up.
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace pavora::test;
+
+class TestShellProgram : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void connectsByItself();
+};
+
+void TestShellProgram::connectsByItself()
+{
+    const QString built = qEnvironmentVariable("PAVORA_EXECUTABLE");
+    QVERIFY2(QFile::exists(built), "PAVORA_EXECUTABLE names no built program");
+    resetErp();
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString exe = dir.filePath(QStringLiteral("Pavora"));
+    QVERIFY(QFile::copy(built, exe));
+    // The settings file is the program's path with ".INI".
+    QFile ini(exe + QStringLiteral(".INI"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Ayarlar]\r\nSQLSunucu=%1\r\nSQLKull=erp\r\nSQLPass=erp\r\nSQLDB=%2\r\n")
+                  .arg(erpDsn(), erpDatabase())
+                  .toLatin1());
+    ini.close();
+
+    // A real X server when there is one to start; the program's own pid is written down so that it,
+    // and not the wrapper, is ended.
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QStringList shell = {QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("echo $$ > \"$0\"; exec \"$1\""), pidFile, exe};
+    if (!xvfbRun.isEmpty()) {
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.setProgram(xvfbRun);
+        program.setArguments(QStringList{QStringLiteral("-a")} + shell);
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProgram(shell.first());
+        program.setArguments(shell.mid(1));
+    }
+    program.setProcessEnvironment(env);
+
+    const qint64 log = generalLogSize();
+    const QString statement = QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1");
+    QElapsedTimer clock;
+    clock.start();
+    program.start();
+    QVERIFY(program.waitForStarted(10000));
+
+    qint64 pid = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile f(pidFile);
+            pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+            return pid > 0;
+        }(),
+        10000);
+    auto end = qScopeGuard([&] {
+        ::kill(pid_t(pid), SIGTERM);
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(generalLogStatements(QStringLiteral("erp"), log).contains(statement), 30000);
+    QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
+    // It goes on running, minimised, until it is ended.
+    QCOMPARE(program.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestShellProgram)
+#include "test_shell_program.moc"
