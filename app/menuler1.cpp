@@ -1,12 +1,14 @@
 #include "menuler1.h"
 
 #include "activityindicator.h"
+#include "ayarlar1.h"
 #include "errorbox.h"
 #include "errortext.h"
 #include "linebuffer.h"
 #include "pictures.h"
 #include "settings.h"
 #include "toggleswitch.h"
+#include "urunler1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,11 +113,11 @@ TMenuler1::TMenuler1(QWidget* parent)
 
 TMenuler1::~TMenuler1() = default;
 
-void TMenuler1::attachWindows(QWidget* urunler1, QWidget* ayarlar1, SettingsFields* settings)
+void TMenuler1::attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1)
 {
     m_urunler1 = urunler1;
     m_ayarlar1 = ayarlar1;
-    m_settings = settings;
+    m_settings = ayarlar1;
 }
 
 void TMenuler1::run(Handler handler, QObject* sender)

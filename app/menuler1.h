@@ -25,7 +25,9 @@ namespace pavora {
 class ActivityIndicator;
 class LineBuffer;
 class SettingsFields;
+class TAyarlar1;
 class ToggleSwitch;
+class TUrunler1;
 
 // The main window `Menuler1`. It owns every data-access component, carries the feedback channels and
 // holds every command of the program. Commands are the methods named after their component and event;
@@ -38,14 +40,14 @@ public:
     explicit TMenuler1(QWidget* parent = nullptr);
     ~TMenuler1() override;
 
-    // The other windows the commands show and the settings the show handler loads into. The fields are
-    // the storage of the current settings; `settingsPath` is the settings file.
-    void attachWindows(QWidget* urunler1, QWidget* ayarlar1, SettingsFields* settings);
+    // The other windows the commands show. The settings window's fields are the storage of the current
+    // settings, which the show handler loads from `settingsPath`.
+    void attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1);
     void setSettingsPath(const QString& path) { m_settingsPath = path; }
     const QString& settingsPath() const { return m_settingsPath; }
     SettingsFields* settings() const { return m_settings; }
-    QWidget* urunler1() const { return m_urunler1; }
-    QWidget* ayarlar1() const { return m_ayarlar1; }
+    TUrunler1* urunler1() const { return m_urunler1; }
+    TAyarlar1* ayarlar1() const { return m_ayarlar1; }
 
     // Copied from the settings at every connect attempt; never cleared.
     pavora::ErpLogin& erpLogin() { return m_erpLogin; }
@@ -184,8 +186,8 @@ private:
     pavora::WebLogin m_webLogin;
     QString m_settingsPath;
     SettingsFields* m_settings = nullptr;
-    QWidget* m_urunler1 = nullptr;
-    QWidget* m_ayarlar1 = nullptr;
+    TUrunler1* m_urunler1 = nullptr;
+    TAyarlar1* m_ayarlar1 = nullptr;
     QLabel* m_statusLabel = nullptr;
 
     QString m_balloonText;

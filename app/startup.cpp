@@ -6,6 +6,7 @@
 #include "menuler1.h"
 #include "profilefile.h"
 #include "settings.h"
+#include "urunler1.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,11 +27,10 @@ PavoraWindows::PavoraWindows(const QString& settingsPath)
     // Timer2 starts counting here.
     Menuler1 = std::make_unique<TMenuler1>();
     Menuler1->setSettingsPath(settingsPath);
-    Urunler1 = std::make_unique<QWidget>();
-    Urunler1->setObjectName(QStringLiteral("Urunler1"));
+    Urunler1 = std::make_unique<TUrunler1>(Menuler1->qUrunKart1);
     Form2 = std::make_unique<TForm2>();
     Ayarlar1 = std::make_unique<TAyarlar1>(settingsPath);
-    Menuler1->attachWindows(Urunler1.get(), Ayarlar1.get(), Ayarlar1.get());
+    Menuler1->attachWindows(Urunler1.get(), Ayarlar1.get());
 }
 
 PavoraWindows::~PavoraWindows() = default;

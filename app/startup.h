@@ -3,13 +3,12 @@
 #include <QString>
 #include <memory>
 
-class QWidget;
-
 namespace pavora {
 
 class TAyarlar1;
 class TForm2;
 class TMenuler1;
+class TUrunler1;
 
 // The name of the visual theme among the program's resources.
 inline const QString kThemeName = QStringLiteral("Windows10 Blue");
@@ -28,7 +27,7 @@ struct PavoraWindows
     PavoraWindows& operator=(const PavoraWindows&) = delete;
 
     std::unique_ptr<TMenuler1> Menuler1;
-    std::unique_ptr<QWidget> Urunler1;
+    std::unique_ptr<TUrunler1> Urunler1;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TAyarlar1> Ayarlar1;
 };

@@ -9,6 +9,7 @@
 #include "menuler1.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "urunler1.h"
 
 #include <QAction>
 #include <QFile>
