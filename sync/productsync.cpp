@@ -1,0 +1,287 @@
+#include "productsync.h"
+#include "pumpclock.h"
+
+#include <QDateTime>
+#include <vector>
+
+namespace pavora {
+
+namespace {
+
+// Statement texts are sent exactly as written, trailing blanks included.
+const QString lookupText = QStringLiteral("SELECT * FROM StokKarti WHERE Kod =:pKod  ");
+const QString insertText = QStringLiteral(
+    "Insert Into StokKarti(Kod,Aciklama,Grup,Birim,Miktar,Miktar2,Fiyat,Fiyat2,KdvKod,KdvOran,KdvDahil,"
+    "OzelKod1,OzelKod2,OzelKod3,OzelKod4,GuncellemeTarihi,B2B)VALUES (:pKod,:pAcik,:pGrup,:pBirim,"
+    ":pMiktar,:pMiktar2,:pFiyat,:pFiyat2,:pKdvKod,:pKdvOran,:pKdvDah,:pOzelK1,:pOzelK2,:pOzelK3,"
+    ":pOzelK4,:pTar,:pB2B); ");
+const QString updateText = QStringLiteral(
+    "UPDATE  StokKarti SET Aciklama=:pAcik,Grup=:pGrup,Birim=:pBirim,Miktar=:pMiktar,Miktar2=:pMiktar2,"
+    "Fiyat=:pFiyat,Fiyat2=:pFiyat2,KdvKod=:pKdvKod,KdvOran=:pKdvOran,KdvDahil=:pKdvDah,OzelKod1=:pOzelK1,"
+    "OzelKod2=:pOzelK2,OzelKod3=:pOzelK3,OzelKod4=:pOzelK4,GuncellemeTarihi=:pTar,B2B=:pB2B WHERE Kod=:pKod");
+const QString dequeueText = QStringLiteral("DELETE FROM SENK where   ALAN_ID=:pID ");
+
+const QString dropCodelessText = QStringLiteral("DELETE FROM SENK where  ALAN_ID IS NULL; ");
+const QString queuedCodesText = QStringLiteral("SELECT ALAN_ID FROM SENK GROUP BY ALAN_ID");
+const QString queuedCardsText =
+    QStringLiteral("SELECT * FROM VStokKart  WHERE Kod IN (SELECT ALAN_ID FROM SENK) ");
+const QString webProductsText = QStringLiteral("SELECT * FROM StokKarti");
+
+const QString deleteAllText = QStringLiteral("DELETE FROM StokKarti WHERE FirmaId=:pId ; ");
+const QString truncateGroupsText = QStringLiteral("TRUNCATE TABLE grup; ");
+const QString erpGroupsText = QStringLiteral("SELECT  * From Grup  ");
+const QString webGroupColumnsText = QStringLiteral("SELECT * FROM grup LIMIT 0");
+
+const int pumpInterval = 500; // ms
+
+// The web price column's source for the price-list setting. The selector offers the three lists; any
+// other text would leave the price undefined, so the row is refused before it is written.
+QString priceSource(const QString& priceList)
+{
+    if (priceList == QLatin1String("Fiyat2"))
+        return QStringLiteral("Fiyat2");
+    if (priceList == QLatin1String("Fiyat1"))
+        return QStringLiteral("Fiyat1");
+    if (priceList == QLatin1String("Fiyat3"))
+        return QStringLiteral("Fiyat3");
+    throw SyncError(QStringLiteral("Geçersiz liste fiyatı: ") + priceList);
+}
+
+QString quotedIdentifier(const QString& name)
+{
+    QString n = name;
+    return u'`' + n.replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+} // namespace
+
+ProductSync::ProductSync(DataComponents& data, SyncHost& host) : m_data(data), m_host(host) {}
+
+QString ProductSync::idleCaption()
+{
+    return QStringLiteral("Başlat");
+}
+
+QString ProductSync::runningCaption()
+{
+    return QStringLiteral("Durdur");
+}
+
+void ProductSync::requireNoRun() const
+{
+    if (m_running)
+        throw SyncError(QStringLiteral("Ürün gönderimi sürerken bu işlem yapılamaz; gönderimin bitmesini "
+                                       "bekleyin ya da durdurun"));
+}
+
+// ---- The product push
+
+void ProductSync::dataTransfer()
+{
+    // Once a run has been asked to stop, the caption reads idle while the run still finishes its row;
+    // a further call then is another stop request, never a second run over the same query.
+    if (m_running || m_host.runCaption() == runningCaption()) {
+        stopRequest();
+        return;
+    }
+    run();
+}
+
+void ProductSync::stopRequest()
+{
+    m_host.setBusy(false);
+    m_host.setRunCaption(idleCaption());
+    m_data.qUrunKart1.last();
+}
+
+void ProductSync::run()
+{
+    Query& source = m_data.qUrunKart1;
+    m_running = true;
+    m_host.setRunCaption(runningCaption());
+    m_host.setBusy(true);
+    try {
+        m_host.setProgressMax(source.rowCount());
+        m_host.addLog(QStringLiteral("Ürünler Gönderiliyor."));
+        while (!source.eof()) {
+            pump();
+            sendCurrentRow();
+            source.next();
+        }
+        m_host.addLog(QStringLiteral("Ürün Gönderimi Bitti."));
+        m_host.notify(QString::number(source.rowCount()) + QStringLiteral(" Ürün Güncellendi!"));
+    } catch (...) {
+        // A failed run goes back to idle, so the next call starts a run instead of silently stopping.
+        m_running = false;
+        m_host.setBusy(false);
+        m_host.setRunCaption(idleCaption());
+        throw;
+    }
+    m_host.setBusy(false);
+    m_host.setRunCaption(idleCaption());
+    m_running = false;
+}
+
+void ProductSync::pump()
+{
+    if (pumpclock::tickCount() > pumpclock::deadline()) {
+        m_host.processEvents();
+        pumpclock::setDeadline(pumpclock::tickCount() + pumpInterval);
+    }
+}
+
+void ProductSync::sendCurrentRow()
+{
+    const Query& source = m_data.qUrunKart1;
+    Query& web = m_data.FDQuery1;
+    const QString kod = source.asText(QStringLiteral("Kod"));
+
+    web.setText(lookupText);
+    web.bindText(QStringLiteral("pKod"), kod);
+    web.open();
+    const int found = web.rowCount();
+
+    web.setText(found < 1 ? insertText : updateText);
+    web.bindText(QStringLiteral("pKod"), kod);
+    web.bindText(QStringLiteral("pAcik"), source.asText(QStringLiteral("Aciklama")));
+    web.bindText(QStringLiteral("pGrup"), source.asText(QStringLiteral("OzelKod")));
+    web.bindFloat(QStringLiteral("pFiyat"), source.asFloat(priceSource(m_host.priceList())));
+    web.bindFloat(QStringLiteral("pFiyat2"), source.asFloat(QStringLiteral("Fiyat3")));
+    web.bindText(QStringLiteral("pBirim"), source.asText(QStringLiteral("Birim")));
+    web.bindFloat(QStringLiteral("pMiktar"), source.asFloat(QStringLiteral("Miktar")));
+    web.bindInteger(QStringLiteral("pMiktar2"), 0);
+    web.bindFloat(QStringLiteral("pKdvOran"), source.asFloat(QStringLiteral("Kdv")));
+    web.bindFloat(QStringLiteral("pKdvKod"), source.asFloat(QStringLiteral("KdvKod")));
+    web.bindInteger(QStringLiteral("pKdvDah"), 1);
+    web.bindText(QStringLiteral("pOzelK1"), source.asText(QStringLiteral("OzelKod2")));
+    web.bindText(QStringLiteral("pOzelK2"), source.asText(QStringLiteral("OzelKod3")));
+    web.bindText(QStringLiteral("pOzelK3"), source.asText(QStringLiteral("OzelKod4")));
+    web.bindText(QStringLiteral("pOzelK4"), source.asText(QStringLiteral("OzelKod5")));
+    web.bindDateTime(QStringLiteral("pTar"), QDateTime::currentDateTime());
+    web.bindBoolean(QStringLiteral("pB2B"), source.asBoolean(QStringLiteral("Islemli")));
+    web.execute();
+
+    m_host.setProgressPosition(source.recNo());
+
+    // Only after the web write: a card whose write failed keeps its queue entries.
+    Query& queue = m_data.ADOQuery2;
+    queue.setText(dequeueText);
+    queue.bindText(QStringLiteral("pID"), kod);
+    queue.execute();
+}
+
+// ---- The change-queue cycle
+
+bool ProductSync::toggleSwitchClick(bool on, bool erpOpen)
+{
+    m_host.setAutoSync(on);
+    return on && erpOpen;
+}
+
+void ProductSync::timer1Timer()
+{
+    // A tick that falls due inside a run's pump would reopen the stock-card query and the web
+    // connection under the running push.
+    if (m_running)
+        return;
+
+    Query& queue = m_data.ADOQuery1;
+    queue.setText(dropCodelessText);
+    queue.execute();
+    queue.setText(queuedCodesText);
+    queue.open();
+    const int queued = queue.rowCount();
+    m_host.setQueueCount(QString::number(queued));
+    if (queued < 1)
+        return;
+    m_host.addLog(QString::number(queued) + QStringLiteral(" Ürün."));
+
+    m_data.qUrunKart1.setText(queuedCardsText);
+    m_data.qUrunKart1.open();
+
+    const WebLogin login = m_host.webLogin();
+    m_data.FDConnection1.close();
+    m_data.FDConnection1.setParams({login.SrvName, login.SrvDB, login.SrvUser, login.SrvPass});
+    m_data.FDConnection1.open();
+    m_host.setStatus(QStringLiteral("B2B Bağlandı"));
+    m_host.addLog(QStringLiteral("B2B Server başladı"));
+    m_host.notify(QStringLiteral("B2B Server Bağlandı"));
+
+    m_data.FDQuery1.setText(webProductsText);
+    m_data.FDQuery1.open();
+
+    dataTransfer();
+
+    m_data.FDConnection1.close();
+    m_host.setStatus(QStringLiteral("B2B Güncelleme OK!"));
+    m_host.addLog(QStringLiteral("B2B Server Ok."));
+}
+
+// ---- Bulk web commands
+
+void ProductSync::sendAll()
+{
+    dataTransfer();
+}
+
+void ProductSync::deleteAll()
+{
+    Query& web = m_data.FDQuery1;
+    web.setText(deleteAllText);
+    web.bindText(QStringLiteral("pId"), m_host.firmNumber());
+    web.execute();
+    m_host.addLog(QStringLiteral("Tüm Ürünler Silindi."));
+}
+
+void ProductSync::sendGroups()
+{
+    // Everything is read before the web table is emptied, so a failing read loses nothing.
+    Query& groups = m_data.qGrup1;
+    groups.setText(erpGroupsText);
+    groups.open();
+    while (!groups.eof())
+        groups.next();
+
+    Query& web = m_data.FDQuery1;
+    web.setText(webGroupColumnsText);
+    web.open();
+    const QStringList webColumns = web.result().columns();
+
+    // The columns both tables carry, matched regardless of letter case: ERP column index, web name.
+    const ResultSet& erp = groups.result();
+    std::vector<std::pair<int, QString>> shared;
+    for (int c = 0; c < erp.columnCount(); ++c) {
+        for (const QString& w : webColumns) {
+            if (w.compare(erp.columns().at(c), Qt::CaseInsensitive) == 0) {
+                shared.emplace_back(c, w);
+                break;
+            }
+        }
+    }
+    if (shared.empty())
+        throw SyncError(QStringLiteral("Grup ve grup tablolarının ortak sütunu yok; gruplar gönderilemedi"));
+
+    web.setText(truncateGroupsText);
+    web.execute();
+    m_host.addLog(QStringLiteral("Gruplar Gönderiliyor."));
+
+    for (int r = 0; r < erp.rowCount(); ++r) {
+        // A NULL cell is left out, so the web column takes its own default.
+        QStringList columns, markers;
+        QStringList values;
+        for (const auto& [c, name] : shared) {
+            if (erp.isNull(r, c))
+                continue;
+            columns << quotedIdentifier(name);
+            markers << QStringLiteral(":p%1").arg(markers.size() + 1);
+            values << erp.text(r, c);
+        }
+        web.setText(
+            QStringLiteral("INSERT INTO grup (%1) VALUES (%2)").arg(columns.join(u','), markers.join(u',')));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            web.bindText(QStringLiteral("p%1").arg(i + 1), values.at(i));
+        web.execute();
+    }
+}
+
+} // namespace pavora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "feedback.h"
+#include "webconnection.h"
+
+#include <QString>
+
+namespace pavora {
+
+// What the product synchronisation needs of the main window besides the feedback channels. The window
+// implements it on its widgets; tests implement it with a recording class.
+class SyncHost : public Feedback
+{
+public:
+    // SpeedButton1's caption, the push's visible run state: "Başlat" when idle, "Durdur" during a run.
+    virtual QString runCaption() const = 0;
+    virtual void setRunCaption(const QString& caption) = 0;
+
+    // Settings.ListeFiyati: ComboBox1's current text, saved or not. Read afresh for every row.
+    virtual QString priceList() const = 0;
+    // Settings.QoFirma: Edit9's current text, saved or not.
+    virtual QString firmNumber() const = 0;
+    // The web account as last refreshed by the settings load.
+    virtual WebLogin webLogin() const = 0;
+
+    // Label1: the number of distinct queued codes found by the last tick.
+    virtual void setQueueCount(const QString& text) = 0;
+
+    // Processes all pending window events. Handlers that run here (a tick, a menu command, the stop
+    // request) run guarded, as from the event loop: nothing they raise comes out of this call.
+    virtual void processEvents() = 0;
+};
+
+} // namespace pavora
