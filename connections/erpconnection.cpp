@@ -39,10 +39,33 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     return messages.isEmpty() ? QStringLiteral("ODBC call failed") : messages.join(u'\n');
 }
 
+// A failure whose SQLSTATE is of class 08 (connection exception): the link to the server is gone.
+class LinkLost : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+bool linkLost(SQLSMALLINT type, SQLHANDLE handle)
+{
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, nullptr, 0, &length)))
+            return false;
+        if (state[0] == u'0' && state[1] == u'8')
+            return true;
+    }
+}
+
 void checkOdbc(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
 {
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        throw DbError(diagnostics(type, handle));
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    if (linkLost(type, handle))
+        throw LinkLost(diagnostics(type, handle));
+    throw DbError(diagnostics(type, handle));
 }
 
 // Owns one statement handle for the length of a run.
@@ -125,6 +148,17 @@ void ErpConnection::doClose()
 }
 
 void ErpConnection::run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result)
+{
+    try {
+        runStatement(sql, values, result);
+    } catch (const LinkLost&) {
+        // Nothing usable is left behind: the next statement opens the connection afresh.
+        close();
+        throw;
+    }
+}
+
+void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result)
 {
     if (!m_dbc)
         throw DbError(QStringLiteral("Connection is not open"));

@@ -42,6 +42,8 @@ protected:
     void doClose() override;
 
 private:
+    void runStatement(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result);
+
     QString m_connectionString;
     void* m_env = nullptr; // SQLHENV
     void* m_dbc = nullptr; // SQLHDBC
