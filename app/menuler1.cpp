@@ -6,6 +6,8 @@
 #include "errortext.h"
 #include "linebuffer.h"
 #include "pictures.h"
+#include "productjson.h"
+#include "salesorderxml.h"
 #include "settings.h"
 #include "toggleswitch.h"
 #include "urunler1.h"
@@ -515,17 +517,19 @@ void TMenuler1::mGruplarGnder1Click(QObject*)
 
 void TMenuler1::mrnleriJSONkart1Click(QObject*)
 {
-    // The product JSON export; wired to the export subsystem.
+    // The firm number as the last connect copied it.
+    exportProductJson(ADOConnection1, m_erpLogin.QoFirma, *Memo1);
 }
 
 void TMenuler1::XMLOlustur(QObject*)
 {
-    // The sales-order XML export; wired to the export subsystem.
+    exportSalesOrdersXml(FDQuery2, FDQuery3, *Memo1, *this);
 }
 
 void TMenuler1::qUrunKart1AfterScroll(QObject*)
 {
-    // The browser's row indicator; wired to the browser.
+    if (m_urunler1)
+        m_urunler1->updateRowIndicator();
 }
 
 // ---- Feedback channels
