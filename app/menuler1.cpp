@@ -104,7 +104,7 @@ TMenuler1::TMenuler1(QWidget* parent)
     Timer1->setInterval(5000);
     // A coarse timer may fire up to 5 % early.
     Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, [this] { run(&TMenuler1::Timer1Timer, Timer1); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -122,6 +122,9 @@ void TMenuler1::attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1)
 {
     m_urunler1 = urunler1;
     m_ayarlar1 = ayarlar1;
+    // A search would replace the rows a running push walks: refused, with the reason in the error box.
+    if (m_urunler1)
+        m_urunler1->setSearchGate([this] { return guarded([this] { m_sync.requireNoRun(); }); });
     m_settings = ayarlar1;
 }
 
@@ -438,6 +441,8 @@ void TMenuler1::AyarlarMenu1Click(QObject*)
 
 void TMenuler1::Baglan_(QObject*)
 {
+    // Closing or reopening the ERP connection under a running push would pull the rows from under it.
+    m_sync.requireNoRun();
     if (SpeedButton2->text() == kBaglan) {
         if (m_settings)
             m_erpLogin = erpLoginFrom(*m_settings);
@@ -478,41 +483,44 @@ void TMenuler1::FDConnection1AfterConnect(QObject*)
 
 void TMenuler1::ToggleSwitch1Click(QObject*)
 {
-    if (ToggleSwitch1->isChecked()) {
-        if (ADOConnection1.isOpen() && !Timer1->isActive())
-            Timer1->start();
-        setAutoSync(true);
-    } else {
+    const bool timerOn = m_sync.toggleSwitchClick(ToggleSwitch1->isChecked(), ADOConnection1.isOpen());
+    if (!timerOn)
         Timer1->stop();
-        setAutoSync(false);
-    }
+    else if (!Timer1->isActive())
+        Timer1->start();
 }
 
 // ---- Commands of the other subsystems
 
 void TMenuler1::DataTransfer(QObject*)
 {
-    // The product push; wired to the sync subsystem.
+    m_sync.dataTransfer();
 }
 
 void TMenuler1::Timer1Timer(QObject*)
 {
-    // One change-queue cycle; wired to the sync subsystem.
+    // Held back while an earlier tick is still running or its error box is still open, so a lasting
+    // outage shows one box at a time.
+    if (m_timer1Tick)
+        return;
+    m_timer1Tick = true;
+    guarded([this] { m_sync.timer1Timer(); });
+    m_timer1Tick = false;
 }
 
 void TMenuler1::mrnleriGnder1Click(QObject*)
 {
-    // Send all stock cards; wired to the sync subsystem.
+    m_sync.sendAll();
 }
 
 void TMenuler1::RUNCATEUrunlist1Click(QObject*)
 {
-    // Delete the firm's web products; wired to the sync subsystem.
+    m_sync.deleteAll();
 }
 
 void TMenuler1::mGruplarGnder1Click(QObject*)
 {
-    // Send the groups; wired to the sync subsystem.
+    m_sync.sendGroups();
 }
 
 void TMenuler1::mrnleriJSONkart1Click(QObject*)
@@ -530,6 +538,38 @@ void TMenuler1::qUrunKart1AfterScroll(QObject*)
 {
     if (m_urunler1)
         m_urunler1->updateRowIndicator();
+}
+
+// ---- Window state of the push and the cycle
+
+QString TMenuler1::runCaption() const
+{
+    return SpeedButton1->text();
+}
+
+void TMenuler1::setRunCaption(const QString& caption)
+{
+    SpeedButton1->setText(caption);
+}
+
+QString TMenuler1::priceList() const
+{
+    return m_settings ? m_settings->value(Setting::ListeFiyati) : QString();
+}
+
+QString TMenuler1::firmNumber() const
+{
+    return m_settings ? m_settings->value(Setting::QoFirma) : QString();
+}
+
+void TMenuler1::setQueueCount(const QString& text)
+{
+    Label1->setText(text);
+}
+
+void TMenuler1::processEvents()
+{
+    QCoreApplication::processEvents();
 }
 
 // ---- Feedback channels

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "datacomponents.h"
-#include "feedback.h"
+#include "productsync.h"
+#include "synchost.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ class TUrunler1;
 // holds every command of the program. Commands are the methods named after their component and event;
 // each takes the object that raised it. A command throws on error; the bindings (buttons, menu entries,
 // timers, component events) run it through guarded(), so its error ends in the standard error box.
-class TMenuler1 : public QWidget, public Feedback
+class TMenuler1 : public QWidget, public SyncHost
 {
     Q_OBJECT
 public:
@@ -99,6 +100,16 @@ public:
     void setProgressPosition(int position) override;
     void setBusy(bool running) override;
     void setAutoSync(bool running) override;
+
+    // ---- What the product push and the change-queue cycle read and write on the window
+    QString runCaption() const override;
+    void setRunCaption(const QString& caption) override;
+    QString priceList() const override;
+    QString firmNumber() const override;
+    WebLogin webLogin() const override { return m_webLogin; }
+    void setQueueCount(const QString& text) override;
+    void processEvents() override;
+    ProductSync& sync() { return m_sync; }
 
     QString statusText() const;
     QStringList logLines() const; // top first
@@ -182,6 +193,7 @@ private:
     void setTanimlarEnabled(bool enabled);
 
     DataComponents m_data;
+    ProductSync m_sync{m_data, *this};
     pavora::ErpLogin m_erpLogin;
     pavora::WebLogin m_webLogin;
     QString m_settingsPath;
@@ -195,6 +207,7 @@ private:
     QStringList m_balloonsShown;
     MessageHandler m_aboutHandler;
     bool m_timer2Attempt = false;
+    bool m_timer1Tick = false;
 };
 
 } // namespace pavora

@@ -124,7 +124,11 @@ void ProductSync::run()
 
 void ProductSync::pump()
 {
-    if (pumpclock::tickCount() > pumpclock::deadline()) {
+    // The 32-bit tick wraps after about 49.7 days; comparing by difference keeps the pump going across
+    // the wrap, where a plain comparison would stop it (and with it any stop request) for another 49.7
+    // days. A deadline of 0 is the start value: the first run pumps at once, whatever the uptime.
+    const quint32 deadline = pumpclock::deadline();
+    if (deadline == 0 || qint32(pumpclock::tickCount() - deadline) > 0) {
         m_host.processEvents();
         pumpclock::setDeadline(pumpclock::tickCount() + pumpInterval);
     }

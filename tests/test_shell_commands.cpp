@@ -3,14 +3,16 @@
 
 #include "shellfixture.h"
 
+#include "pumpclock.h"
 #include "toggleswitch.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QToolButton>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace pavora;
 using namespace pavora::test;
@@ -24,6 +26,10 @@ private Q_SLOTS:
 
     void exportsWriteIntoTheCurrentFolder();
     void browserIndicatorFollowsTheSharedQuery();
+    void sendAllFromTheMenu();
+    void commandsRefusedDuringARun();
+    void webOutageShowsOneBoxAtATimeAndHeals();
+    void timer1SendsAQueuedCardByItself();
 
 private:
     QString m_startDir = QDir::currentPath();
@@ -90,6 +96,97 @@ void TestShellCommands::browserIndicatorFollowsTheSharedQuery()
     browser.hide();
     shell.w().qUrunKart1.first();
     QCOMPARE(browser.StatusBar1Panel(1)->text(), QStringLiteral("2/2"));
+}
+
+namespace {
+QString webCell(const QString& db, const QString& kod, const QString& column)
+{
+    return scalar(db, QStringLiteral("SELECT %1 FROM StokKarti WHERE Kod=%2").arg(column, quote(kod)));
+}
+} // namespace
+
+void TestShellCommands::sendAllFromTheMenu()
+{
+    Shell shell;
+    shell.w().SpeedButton2->click();
+    shell.w().mrnleriGnder1->trigger();
+    QCOMPARE(shell.boxes, QStringList());
+    // No cycle has run yet: the web connection opened with its start values, and turned the switch on.
+    const QString db = webStartAccount().database;
+    QCOMPARE(scalar(db, QStringLiteral("SELECT GROUP_CONCAT(Kod ORDER BY Kod) FROM StokKarti")),
+             QStringLiteral("A1,A3"));
+    QCOMPARE(shell.w().logLines().mid(0, 2),
+             (QStringList{QStringLiteral("Ürün Gönderimi Bitti."), QStringLiteral("Ürünler Gönderiliyor.")}));
+    QCOMPARE(shell.w().balloonText(), QStringLiteral("2 Ürün Güncellendi!"));
+    QCOMPARE(shell.w().SpeedButton1->text(), QStringLiteral("Başlat"));
+    QVERIFY(shell.w().ToggleSwitch1->isChecked());
+    QVERIFY(shell.w().Timer1->isActive());
+}
+
+void TestShellCommands::commandsRefusedDuringARun()
+{
+    Shell shell;
+    shell.w().SpeedButton2->click();
+    shell.w().rnler1->trigger();
+    TUrunler1& browser = *shell.windows->Urunler1;
+    browser.Edit1->setText(QStringLiteral("A"));
+    // The first iteration of a run after the deadline pumps; the user's clicks arrive there.
+    pumpclock::setDeadline(0);
+    QTimer::singleShot(0, &shell.w(), [&] {
+        browser.SpeedButton3->click();
+        shell.w().SpeedButton2->click();
+    });
+    shell.w().mrnleriGnder1->trigger();
+    QCOMPARE(shell.boxes.size(), 2);
+    QVERIFY2(shell.boxes[0].startsWith(QStringLiteral("Ürün gönderimi sürerken")),
+             qPrintable(shell.boxes[0]));
+    QCOMPARE(shell.w().SpeedButton2->text(), QStringLiteral("Bağlandı"));
+    QCOMPARE(scalar(webStartAccount().database, QStringLiteral("SELECT COUNT(*) FROM StokKarti")),
+             QStringLiteral("2"));
+    QCOMPARE(shell.w().qUrunKart1.text(), QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
+}
+
+void TestShellCommands::webOutageShowsOneBoxAtATimeAndHeals()
+{
+    Shell shell;
+    shell.w().SpeedButton2->click();
+    exec(erpDatabase(), QStringLiteral("INSERT INTO SENK (ALAN_ID) VALUES ('A1'), ('A2')"));
+    {
+        AccountOutage outage(QStringLiteral("web"));
+        // While the box of a failed tick is open, the timer goes on ticking underneath it.
+        shell.onBox = [&] {
+            shell.onBox = nullptr;
+            shell.w().Timer1Timer();
+            shell.w().Timer1Timer();
+        };
+        shell.w().Timer1Timer();
+        QCOMPARE(shell.boxes.size(), 1);
+        QVERIFY2(shell.boxes[0].contains(QStringLiteral("locked")), qPrintable(shell.boxes[0]));
+        shell.w().Timer1Timer();
+        QCOMPARE(shell.boxes.size(), 2);
+        QCOMPARE(scalar(erpDatabase(), QStringLiteral("SELECT COUNT(*) FROM SENK")), QStringLiteral("2"));
+    }
+    shell.w().Timer1Timer();
+    QCOMPARE(shell.boxes.size(), 2);
+    QCOMPARE(scalar(erpDatabase(), QStringLiteral("SELECT COUNT(*) FROM SENK")), QStringLiteral("0"));
+    QCOMPARE(webCell(webDatabase(), QStringLiteral("A2"), QStringLiteral("Aciklama")),
+             QStringLiteral("Şeker"));
+    QCOMPARE(shell.w().statusText(), QStringLiteral("B2B Güncelleme OK!"));
+}
+
+void TestShellCommands::timer1SendsAQueuedCardByItself()
+{
+    Shell shell;
+    shell.w().SpeedButton2->click();
+    shell.w().ToggleSwitch1->setChecked(true);
+    QVERIFY(shell.w().Timer1->isActive());
+    exec(erpDatabase(),
+         QStringLiteral(
+             "UPDATE StokKart SET Fiyat2=42.5 WHERE Kod='A2'; INSERT INTO SENK (ALAN_ID) VALUES ('A2')"));
+    QTRY_COMPARE_WITH_TIMEOUT(webCell(webDatabase(), QStringLiteral("A2"), QStringLiteral("Fiyat")),
+                              QStringLiteral("42.5"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(shell.w().Label1->text(), QStringLiteral("0"), 15000);
+    QCOMPARE(shell.boxes, QStringList());
 }
 
 QTEST_MAIN(TestShellCommands)

@@ -288,8 +288,12 @@ void TestSync::pumpSchedule_data()
         << quint32(5000) << quint32(4800) << quint32(100) << QList<int>{4, 10};
     QTest::newRow("tick equal to the deadline does not pump")
         << quint32(5000) << quint32(5000) << quint32(0) << QList<int>{};
-    QTest::newRow("unsigned comparison across the wrap")
-        << quint32(0xFFFFFF00u) << quint32(0x10) << quint32(0) << QList<int>{};
+    QTest::newRow("first run after start pumps at once after a long uptime")
+        << quint32(0) << quint32(0x90000000u) << quint32(0) << QList<int>{1};
+    QTest::newRow("a deadline set before the tick wrapped has passed after it")
+        << quint32(0xFFFFFF00u) << quint32(0x10) << quint32(0) << QList<int>{1};
+    QTest::newRow("a deadline past the wrap is still ahead before it")
+        << quint32(0x100u) << quint32(0xFFFFFF00u) << quint32(0) << QList<int>{};
 }
 
 void TestSync::pumpSchedule()
