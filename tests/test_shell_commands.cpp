@@ -30,6 +30,7 @@ private Q_SLOTS:
     void commandsRefusedDuringARun();
     void webOutageShowsOneBoxAtATimeAndHeals();
     void timer1SendsAQueuedCardByItself();
+    void cancelledSettingsStayInEffect();
 
 private:
     QString m_startDir = QDir::currentPath();
@@ -187,6 +188,24 @@ void TestShellCommands::timer1SendsAQueuedCardByItself()
                               QStringLiteral("42.5"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(shell.w().Label1->text(), QStringLiteral("0"), 15000);
     QCOMPARE(shell.boxes, QStringList());
+}
+
+void TestShellCommands::cancelledSettingsStayInEffect()
+{
+    Shell shell(withValue(QStringLiteral("SQLKull"), QStringLiteral("nobody")));
+    TAyarlar1& settings = *shell.windows->Ayarlar1;
+    shell.w().AyarlarMenu1->trigger();
+    QVERIFY(settings.isVisible());
+    settings.Edit6->setText(QStringLiteral("erp"));
+    settings.ToolButton3Click();
+    QVERIFY(!settings.isVisible());
+
+    shell.w().SpeedButton2->click();
+    QCOMPARE(shell.boxes, QStringList());
+    QCOMPARE(shell.w().SpeedButton2->text(), QStringLiteral("Bağlandı"));
+    QFile ini(shell.iniPath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("SQLKull=nobody"));
 }
 
 QTEST_MAIN(TestShellCommands)
