@@ -209,6 +209,7 @@ private Q_SLOTS:
 
     void connectorCReachesTheWebDatabaseOverTheSocket()
     {
+        const qint64 connectionsBefore = userConnections(webAccount().user);
         QString error;
         MYSQL* web = connectWeb(webAccount(), &error);
         QVERIFY2(web, qPrintable(error));
@@ -216,7 +217,7 @@ private Q_SLOTS:
         const qint64 commandsBefore = userCommands(webAccount().user);
 
         const QString insert = QStringLiteral(
-            "INSERT INTO StokKarti (Kod, Aciklama, B2B) VALUES ('W1', 'Şişe çay ığdır', b'1')");
+            "INSERT INTO StokKarti (Kod, Aciklama, B2B) VALUES ('W1', 'Şişe çay ığdır', b'1') ; ");
         const QString select = QStringLiteral("SELECT Aciklama, B2B\nFROM StokKarti\nWHERE Kod = 'W1'");
         QList<QByteArrayList> read;
         const bool sent = runWeb(web, insert) && runWeb(web, select, &read);
@@ -230,9 +231,12 @@ private Q_SLOTS:
         QCOMPARE(rows(webDatabase(), QStringLiteral("SELECT Aciklama, B2B, FirmaId FROM StokKarti")),
                  (QList<QStringList>{{kTurkish, "1", "1"}}));
 
-        // Exactly these two texts, the line breaks kept, and nothing else from this account.
-        QCOMPARE(generalLogStatements(webAccount().user, offset), (QStringList{insert, select}));
+        // Exactly these two texts, the line breaks kept, and nothing else from this account; the
+        // server drops the trailing " ; " before logging.
+        QCOMPARE(generalLogStatements(webAccount().user, offset), (QStringList{asLogged(insert), select}));
+        QVERIFY(asLogged(insert).endsWith(QLatin1String("b'1')")));
         QCOMPARE(userCommands(webAccount().user) - commandsBefore, 2);
+        QCOMPARE(userConnections(webAccount().user) - connectionsBefore, 1);
 
         // The web table holds duplicate codes.
         exec(webDatabase(), QStringLiteral("INSERT INTO StokKarti (Kod) VALUES ('W1')"));
@@ -249,9 +253,20 @@ private Q_SLOTS:
             AccountOutage outage(webAccount().user);
             QVERIFY(!runWeb(web, QStringLiteral("SELECT 1")));
             mysql_close(web);
+            const qint64 connectionsBefore = userConnections(webAccount().user);
+            const qint64 offset = generalLogSize();
             web = connectWeb(webAccount(), &error);
             QVERIFY(!web);
-            QVERIFY2(error.contains(QLatin1String("locked")), qPrintable(error));
+            QCOMPARE(error, QStringLiteral("Access denied, this account is locked"));
+            // A refused login is not counted as a connection, but the log shows the attempt.
+            QCOMPARE(userConnections(webAccount().user), connectionsBefore);
+            QStringList attempts;
+            for (const LogEntry& entry : generalLogEntries(offset)) {
+                if (entry.user == webAccount().user)
+                    attempts << entry.command + QLatin1Char(' ') + entry.text;
+            }
+            QCOMPARE(attempts,
+                     QStringList{QStringLiteral("Connect web@localhost on pavora_web using Socket")});
 
             MYSQL* other = connectWeb(webStartAccount(), &error);
             QVERIFY2(other, qPrintable(error));

@@ -9,11 +9,8 @@
 # Extra server options may be given in the array PAVORA_DB_EXTRA_ARGS before the start.
 # shellcheck shell=bash
 
-pavora_pid_alive() {
-    local state
-    state=$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) || return 1
-    [[ -n $state && $state != Z ]]
-}
+# shellcheck source=scripts/lib/process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
 # A port on 127.0.0.1 that nothing answers on right now. The server start retries on a lost race.
 pavora_free_port() {
@@ -45,8 +42,12 @@ pavora_db_start() {
     PAVORA_DB_GENERAL_LOG=$PAVORA_DB_DIR/general.log
     export PAVORA_DB_DIR PAVORA_DB_SOCKET PAVORA_DB_GENERAL_LOG
 
+    # A temporary folder of its own: the bootstrap's and the server's temporary tables stay out of
+    # the shared /tmp.
+    mkdir -p "$PAVORA_DB_DIR/tmp"
     if ! mariadb-install-db --no-defaults --user=root --datadir="$PAVORA_DB_DIR/data" \
-        --auth-root-authentication-method=normal --skip-test-db >"$PAVORA_DB_DIR/install.log" 2>&1; then
+        --tmpdir="$PAVORA_DB_DIR/tmp" --auth-root-authentication-method=normal --skip-test-db \
+        >"$PAVORA_DB_DIR/install.log" 2>&1; then
         cat "$PAVORA_DB_DIR/install.log" >&2
         return 1
     fi
@@ -55,7 +56,7 @@ pavora_db_start() {
         port=$(pavora_free_port)
         : >"$PAVORA_DB_DIR/error.log"
         mariadbd --no-defaults --user=root --datadir="$PAVORA_DB_DIR/data" \
-            --socket="$PAVORA_DB_SOCKET" --pid-file="$PAVORA_DB_DIR/mariadbd.pid" \
+            --socket="$PAVORA_DB_SOCKET" --pid-file="$PAVORA_DB_DIR/mariadbd.pid" --tmpdir="$PAVORA_DB_DIR/tmp" \
             --port="$port" --bind-address=127.0.0.1 --log-error="$PAVORA_DB_DIR/error.log" \
             --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --general-log=1 --general-log-file="$PAVORA_DB_GENERAL_LOG" --userstat=1 \

@@ -1,6 +1,7 @@
 # Debian packages the project needs, and their installation when missing.
 # shellcheck shell=bash
 
+# shellcheck disable=SC2034 # used by the scripts that source this file
 PAVORA_PACKAGES=(
     qt6-base-dev libgl-dev
     unixodbc unixodbc-dev odbc-mariadb tdsodbc

@@ -168,4 +168,17 @@ QStringList generalLogStatements(const QString& user, qint64 fromOffset)
     return statements;
 }
 
+QString asLogged(const QString& sent)
+{
+    // The server's own test: ASCII white space only.
+    const auto isSpace = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype begin = 0;
+    qsizetype end = sent.size();
+    while (begin < end && isSpace(sent.at(begin)))
+        ++begin;
+    while (end > begin && (isSpace(sent.at(end - 1)) || sent.at(end - 1) == QLatin1Char(';')))
+        --end;
+    return sent.mid(begin, end - begin);
+}
+
 } // namespace pavora::test

@@ -162,8 +162,29 @@ QString localAccount(const QString& user)
     return quote(user) + QStringLiteral("@'localhost'");
 }
 
+// The server sends a statement's reply before it adds the statement to USER_STATISTICS, and marks
+// the thread idle ("Sleep") only after that. So once no thread of the account is inside a command,
+// every statement whose reply a client has seen is counted.
+// A login in progress shows as a "Connect" thread whose user is not known yet, so any such thread is
+// waited for as well.
+void waitUntilIdle(const QString& user)
+{
+    const QString busy = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                        "WHERE (USER = %1 AND COMMAND NOT IN ('Sleep', 'Daemon')) "
+                                        "OR COMMAND = 'Connect'")
+                             .arg(quote(user));
+    QElapsedTimer waited;
+    waited.start();
+    while (scalar(QString(), busy) != QLatin1String("0")) {
+        if (waited.elapsed() > 10000)
+            fail(QStringLiteral("a command of %1 is still running after 10 s").arg(user));
+        QThread::msleep(1);
+    }
+}
+
 qint64 userStatistic(const QString& user, const QString& expression)
 {
+    waitUntilIdle(user);
     const QString value =
         scalar(QString(), QStringLiteral("SELECT %1 FROM information_schema.USER_STATISTICS WHERE USER = %2")
                               .arg(expression, quote(user)));
@@ -265,7 +286,7 @@ qint64 userCommands(const QString& user)
 
 qint64 userConnections(const QString& user)
 {
-    return userStatistic(user, QStringLiteral("TOTAL_CONNECTIONS + DENIED_CONNECTIONS"));
+    return userStatistic(user, QStringLiteral("TOTAL_CONNECTIONS"));
 }
 
 void flushUserStatistics()

@@ -63,15 +63,22 @@ qint64 generalLogSize();
 // Every entry written at or after fromOffset, in order.
 QList<LogEntry> generalLogEntries(qint64 fromOffset = 0);
 // The Query, Prepare and Execute texts that connections of user sent at or after fromOffset.
-// The server logs a statement without its leading and trailing blanks and semicolons, so those
-// cannot be seen here.
+// The server logs a statement without its leading and trailing blanks and semicolons (see asLogged),
+// so those cannot be seen here.
 QStringList generalLogStatements(const QString& user, qint64 fromOffset);
+// A statement text as the server logs it: leading white space, and trailing white space and
+// semicolons, removed. "DELETE FROM T WHERE A=1 ; " is logged as "DELETE FROM T WHERE A=1".
+QString asLogged(const QString& sent);
 
 // ---- Per-account counters (information_schema.USER_STATISTICS)
 
+// Both wait (bounded) until no statement of the account and no login is in progress, so that
+// everything a client has seen answered is counted.
 // Statements the account has run since the last flush: SELECT + UPDATE + OTHER commands.
 qint64 userCommands(const QString& user);
-// Connection attempts the account has made since the last flush, failed ones included.
+// Connections the account has opened since the last flush. Refused logins (wrong password, locked
+// account) are not counted; every attempt, refused or not, is a "Connect" entry of the general log
+// (a wrong password adds a second one starting with "Access denied", a locked account does not).
 qint64 userConnections(const QString& user);
 void flushUserStatistics();
 
