@@ -384,6 +384,8 @@ void TMenuler1::ApplicationEvents1Minimize(QObject*)
 void TMenuler1::Gster1Click(QObject*)
 {
     TrayIcon1->hide();
+    // A window hidden while minimised would be mapped minimised again by X11; it comes back normal.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     raise();

@@ -55,7 +55,8 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setWordWrap(false);
-    DBGrid1->setTextElideMode(Qt::ElideNone); // narrow columns clip their text
+    // A cut value shows its ellipsis: a right-aligned number clipped on the left would read as another.
+    DBGrid1->setTextElideMode(Qt::ElideRight);
     DBGrid1->verticalHeader()->setDefaultSectionSize(19);
     DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGrid1->verticalHeader()->setFixedWidth(12); // a row marker column, no numbers
