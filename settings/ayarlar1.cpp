@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -52,13 +53,30 @@ QToolButton* toolButton(const char* name, const QString& caption, QWidget* paren
     return b;
 }
 
+// Passwords show as "*". A style sheet's password character does not reach the line control once the
+// echo mode is set, so the hint comes from a style of the field's own.
+class PasswordStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 QLineEdit* lineEdit(const char* name, QWidget* parent, bool password = false)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     if (password) {
+        auto* style = new PasswordStyle();
+        style->setParent(e);
+        e->setStyle(style);
         e->setEchoMode(QLineEdit::Password);
-        e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     }
     return e;
 }

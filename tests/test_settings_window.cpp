@@ -85,6 +85,17 @@ private Q_SLOTS:
         QVERIFY(m_window->isHidden());
     }
 
+    void passwordsShowAsStars()
+    {
+        openLoaded();
+        for (QLineEdit* e : {m_window->Edit3, m_window->Edit7, m_window->Edit14}) {
+            e->setText(QStringLiteral("gizli"));
+            QCOMPARE(e->displayText(), QStringLiteral("*****"));
+            QCOMPARE(e->text(), QStringLiteral("gizli"));
+        }
+        QCOMPARE(m_window->Edit6->displayText(), m_window->Edit6->text());
+    }
+
     void loadWithoutFileShowsDefaults()
     {
         openLoaded();
