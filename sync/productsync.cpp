@@ -124,11 +124,14 @@ void ProductSync::run()
 
 void ProductSync::pump()
 {
-    // The 32-bit tick wraps after about 49.7 days; comparing by difference keeps the pump going across
-    // the wrap, where a plain comparison would stop it (and with it any stop request) for another 49.7
-    // days. A deadline of 0 is the start value: the first run pumps at once, whatever the uptime.
+    // The 32-bit tick wraps after about 49.7 days. What is measured is the time since the last pump
+    // (the deadline less the interval), as an unsigned difference: it stays right across the wrap and
+    // however long the push has been idle, where a plain comparison stops pumping after the wrap and a
+    // signed difference stops it once the last pump lies more than 24.8 days back. A deadline of 0 is
+    // the start value: the first run pumps at once, whatever the uptime.
     const quint32 deadline = pumpclock::deadline();
-    if (deadline == 0 || qint32(pumpclock::tickCount() - deadline) > 0) {
+    const quint32 sinceLastPump = pumpclock::tickCount() - (deadline - quint32(pumpInterval));
+    if (deadline == 0 || sinceLastPump > quint32(pumpInterval)) {
         m_host.processEvents();
         pumpclock::setDeadline(pumpclock::tickCount() + pumpInterval);
     }

@@ -293,7 +293,9 @@ void TestSync::pumpSchedule_data()
     QTest::newRow("a deadline set before the tick wrapped has passed after it")
         << quint32(0xFFFFFF00u) << quint32(0x10) << quint32(0) << QList<int>{1};
     QTest::newRow("a deadline past the wrap is still ahead before it")
-        << quint32(0x100u) << quint32(0xFFFFFF00u) << quint32(0) << QList<int>{};
+        << quint32(0x10u) << quint32(0xFFFFFF00u) << quint32(0) << QList<int>{};
+    QTest::newRow("a deadline 30 days old has passed")
+        << quint32(1000) << quint32(1000u + 30u * 86400000u) << quint32(0) << QList<int>{1};
 }
 
 void TestSync::pumpSchedule()
