@@ -1,8 +1,7 @@
 #include "linebuffer.h"
+#include "ansitext.h"
 
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <stdexcept>
 
 namespace pavora {
@@ -14,7 +13,7 @@ LineBuffer::LineBuffer(QObject* parent) : QObject(parent)
 
 void LineBuffer::appendLine(const QString& text)
 {
-    m_lines.append(toWindows1254(text));
+    m_lines.append(toAnsi(text));
 }
 
 void LineBuffer::appendBytes(const QByteArray& line)
@@ -26,7 +25,7 @@ QStringList LineBuffer::textLines() const
 {
     QStringList out;
     for (const QByteArray& l : m_lines)
-        out << fromWindows1254(l);
+        out << fromAnsi(l);
     return out;
 }
 
@@ -44,22 +43,6 @@ void LineBuffer::saveToFile(const QString& path) const
     if (!file.commit())
         throw std::runtime_error(
             QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()).toStdString());
-}
-
-QByteArray toWindows1254(const QString& text)
-{
-    QStringEncoder enc("windows-1254", QStringConverter::Flag::Stateless);
-    if (!enc.isValid())
-        return text.toLatin1();
-    return enc.encode(text);
-}
-
-QString fromWindows1254(const QByteArray& bytes)
-{
-    QStringDecoder dec("windows-1254", QStringConverter::Flag::Stateless);
-    if (!dec.isValid())
-        return QString::fromLatin1(bytes);
-    return dec.decode(bytes);
 }
 
 } // namespace pavora

@@ -8,8 +8,8 @@
 namespace pavora {
 
 // The line buffer in which the exports assemble their files. Lines are kept as the bytes they will
-// have in the file: text is encoded to Windows-1254, and bytes appended raw stay unchanged (the JSON
-// export mixes UTF-8 values into Windows-1254 lines).
+// have in the file: text is encoded to Windows-1254 (a letter the code page lacks becomes "?"), and
+// bytes appended raw stay unchanged (the JSON export mixes UTF-8 values into Windows-1254 lines).
 class LineBuffer : public QObject
 {
     Q_OBJECT
@@ -29,9 +29,5 @@ public:
 private:
     QList<QByteArray> m_lines;
 };
-
-// Windows-1254 (Turkish) conversions; unmappable characters become "?".
-QByteArray toWindows1254(const QString& text);
-QString fromWindows1254(const QByteArray& bytes);
 
 } // namespace pavora

@@ -1,5 +1,6 @@
 #include "productjson.h"
 
+#include "ansitext.h"
 #include "numbertext.h"
 #include "query.h"
 
@@ -72,7 +73,7 @@ QByteArray memberLine(const char* key, const QString& value, Bytes bytes, bool l
 {
     const QString escaped = jsonEscaped(value);
     QByteArray line = '"' + QByteArray(key) + "\":\"";
-    line += bytes == Bytes::Utf8 ? escaped.toUtf8() : toWindows1254(escaped);
+    line += bytes == Bytes::Utf8 ? escaped.toUtf8() : toAnsi(escaped);
     line += last ? "\"" : "\",";
     return line;
 }

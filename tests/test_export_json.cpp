@@ -249,6 +249,11 @@ void TestExportJson::items_data()
         << document({Item{"10", "Kalem\\\\\\t", "1", "A\\\"1\\\\", "K\\\"G\\\\", "a\\nb", "c\\rd",
                           "e\\u0001\\u001f", "f\\\""}});
 
+    // The code page's own marker for a missing letter is a control character, which would break the
+    // JSON string; the file carries "?" instead.
+    QTest::newRow("a code letter outside the Turkish code page becomes ?")
+        << unitSet + item(10, "Ж1", "Kalem", "1") << document({expected("10", "?1", "Kalem", "1")});
+
     QTest::newRow("name, unit and groups in UTF-8, code in Windows-1254")
         << QStringLiteral("INSERT INTO LG_001_UNITSETF VALUES (1, 'Şişe');"
                           "INSERT INTO LG_001_ITEMS VALUES (10, 'ş1', 'Kalem ş', 18, 'İ', 'ğ', 'ı', 'Ü', 1);"
