@@ -11,11 +11,11 @@
 #include "settings.h"
 #include "toggleswitch.h"
 #include "urunler1.h"
+#include "windowfont.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -38,14 +38,6 @@ namespace {
 const QString kBaglan = QStringLiteral("Bağlan");
 const QString kBaglandi = QStringLiteral("Bağlandı");
 const QString kMaker = QStringLiteral("Dentra");
-
-QFont tahoma(QFont font, int pointSize)
-{
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
-        font.setFamily(QStringLiteral("Tahoma"));
-    font.setPointSize(pointSize);
-    return font;
-}
 
 // A bar whose empty range (maximum 0, after a run over no records) reads as an empty bar rather
 // than the busy animation Qt draws for it.
