@@ -21,21 +21,6 @@ QString erpConnectionString()
                                             test::erpDatabase(), QStringLiteral("001")});
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<no file>");
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // One item object as the web shop reads it; every value given as its bytes in the file.
 struct Item
 {
@@ -280,7 +265,7 @@ void TestExportJson::items()
     buffer.appendLine(QStringLiteral("stale"));
     exportProductJson(erp, QStringLiteral("001"), buffer, path());
 
-    const QByteArray written = readFile(path());
+    const QByteArray written = test::readBytes(path());
     QCOMPARE(objectsSorted(written), objectsSorted(file));
     QCOMPARE(written.count("\r\n"), written.count('\n'));
     // The buffer keeps the document it was saved from.
@@ -302,7 +287,7 @@ void TestExportJson::firmNamesItsTables()
     LineBuffer buffer;
     const qint64 logStart = test::generalLogSize();
     exportProductJson(erp, QStringLiteral("1"), buffer, path());
-    QCOMPARE(readFile(path()), document({Item{"20", "Silgi", "2", "A2", "", "G1", "G2", "G3", "G4"}}));
+    QCOMPARE(test::readBytes(path()), document({Item{"20", "Silgi", "2", "A2", "", "G1", "G2", "G3", "G4"}}));
 
     // The server logs the text without its trailing blanks.
     const QString statement = QStringLiteral(
@@ -318,7 +303,7 @@ void TestExportJson::firmNamesItsTables()
     QCOMPARE(sent, QStringList{statement});
 
     exportProductJson(erp, QStringLiteral("001"), buffer, path());
-    QCOMPARE(readFile(path()), document({expected("10", "A1", "Kalem", "1")}));
+    QCOMPARE(test::readBytes(path()), document({expected("10", "A1", "Kalem", "1")}));
 }
 
 void TestExportJson::invalidFirmStopsBeforeAnyStatement_data()
@@ -339,7 +324,7 @@ void TestExportJson::invalidFirmStopsBeforeAnyStatement()
     ErpConnection erp;
     erp.setConnectionString(erpConnectionString());
     erp.open();
-    writeFile(path(), "old");
+    test::writeBytes(path(), "old");
     LineBuffer buffer;
     buffer.appendLine(QStringLiteral("önceki"));
     const QList<QByteArray> before = buffer.lines();
@@ -353,7 +338,7 @@ void TestExportJson::invalidFirmStopsBeforeAnyStatement()
     }
     QCOMPARE(error, QStringLiteral("Geçersiz firma numarası: ") + firm);
     QCOMPARE(test::generalLogStatements(QStringLiteral("erp"), logStart), QStringList());
-    QCOMPARE(readFile(path()), QByteArray("old"));
+    QCOMPARE(test::readBytes(path()), QByteArray("old"));
     QCOMPARE(buffer.lines(), before);
 }
 
@@ -361,7 +346,7 @@ void TestExportJson::failingStatementLeavesFileAndBuffer()
 {
     ErpConnection erp;
     erp.setConnectionString(erpConnectionString());
-    writeFile(path(), "old");
+    test::writeBytes(path(), "old");
     LineBuffer buffer;
     buffer.appendLine(QStringLiteral("önceki"));
     const QList<QByteArray> before = buffer.lines();
@@ -373,7 +358,7 @@ void TestExportJson::failingStatementLeavesFileAndBuffer()
         error = e.message();
     }
     QVERIFY2(error.contains(QStringLiteral("LG_7_ITEMS")), qPrintable(error));
-    QCOMPARE(readFile(path()), QByteArray("old"));
+    QCOMPARE(test::readBytes(path()), QByteArray("old"));
     QCOMPARE(buffer.lines(), before);
 }
 
@@ -395,7 +380,7 @@ void TestExportJson::stockCardQueryUntouched()
 
     LineBuffer buffer;
     exportProductJson(dc.ADOConnection1, QStringLiteral("001"), buffer, path());
-    QCOMPARE(readFile(path()), document({expected("10", "A1", "Kalem", "1")}));
+    QCOMPARE(test::readBytes(path()), document({expected("10", "A1", "Kalem", "1")}));
     QVERIFY(dc.ADOConnection1.isOpen());
 
     QVERIFY(dc.qUrunKart1.isOpen());

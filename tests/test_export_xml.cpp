@@ -13,21 +13,6 @@ using namespace pavora;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<no file>");
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray crlf(QByteArray text)
 {
     return text.replace("\n", "\r\n");
@@ -221,7 +206,7 @@ void TestExportXml::document()
     RecordedFeedback feedback;
     run(buffer, feedback);
 
-    QCOMPARE(readFile(path()), file);
+    QCOMPARE(test::readBytes(path()), file);
     QCOMPARE(feedback.logs, QStringList{message});
     QCOMPARE(feedback.balloon, message);
     QCOMPARE(feedback.balloonRequests, 1);
@@ -235,11 +220,11 @@ void TestExportXml::repeatedRunsAreIdentical()
     LineBuffer buffer;
     RecordedFeedback feedback;
     run(buffer, feedback);
-    const QByteArray first = readFile(path());
+    const QByteArray first = test::readBytes(path());
     QVERIFY(first.startsWith("<?xml"));
     QFile::remove(path());
     run(buffer, feedback);
-    QCOMPARE(readFile(path()), first);
+    QCOMPARE(test::readBytes(path()), first);
     QCOMPARE(test::rows(test::webDatabase(), QStringLiteral("SELECT id, complated FROM order_m ORDER BY id")),
              (QList<QStringList>{{"1", "0"}, {"2", "1"}}));
 }
@@ -252,9 +237,9 @@ void TestExportXml::noOrdersWritesNothing()
     run(buffer, feedback);
     QVERIFY(!QFile::exists(path()));
 
-    writeFile(path(), "old");
+    test::writeBytes(path(), "old");
     run(buffer, feedback);
-    QCOMPARE(readFile(path()), QByteArray("old"));
+    QCOMPARE(test::readBytes(path()), QByteArray("old"));
     QCOMPARE(feedback.logs, QStringList());
     QCOMPARE(feedback.balloonRequests, 0);
     QCOMPARE(feedback.balloon, QString());
@@ -264,11 +249,11 @@ void TestExportXml::failingLineQueryLeavesFile()
 {
     test::exec(test::webDatabase(),
                QStringLiteral("INSERT INTO order_m (id, price) VALUES (1, 10), (2, 20); DROP TABLE order_d"));
-    writeFile(path(), "old");
+    test::writeBytes(path(), "old");
     LineBuffer buffer;
     RecordedFeedback feedback;
     QVERIFY_THROWS_EXCEPTION(DbError, run(buffer, feedback));
-    QCOMPARE(readFile(path()), QByteArray("old"));
+    QCOMPARE(test::readBytes(path()), QByteArray("old"));
     // The count was reported before the failure and stays.
     QCOMPARE(feedback.logs, QStringList{QStringLiteral("2 sipariş var.")});
 }

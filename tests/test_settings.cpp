@@ -1,5 +1,6 @@
 #include "profilefile.h"
 #include "settings.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@
 using namespace pavora;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // The file a save into a new file writes, for the first values.size() keys.
 QByteArray savedFile(const QStringList& values)
@@ -108,7 +96,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         if (exists)
-            writeBytes(m_path, file);
+            test::writeBytes(m_path, file);
         const QString got = readProfileString(m_path, QStringLiteral("Ayarlar"), key, QStringLiteral("dflt"));
         QCOMPARE(got, expected);
         QCOMPARE(got.isNull(), false);
@@ -161,9 +149,9 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QByteArray, after);
         if (exists)
-            writeBytes(m_path, before);
+            test::writeBytes(m_path, before);
         writeProfileString(m_path, QStringLiteral("Ayarlar"), key, value);
-        QCOMPARE(readBytes(m_path), after);
+        QCOMPARE(test::readBytes(m_path), after);
     }
 
     void writeFails()
@@ -171,7 +159,7 @@ private Q_SLOTS:
         // Tests run as root, whom a read-only folder does not stop: a "folder" that is a regular file
         // stops everyone.
         const QString notADir = m_dir->filePath(QStringLiteral("plain"));
-        writeBytes(notADir, "x");
+        test::writeBytes(notADir, "x");
         const QString path = notADir + QStringLiteral("/Pavora.INI");
         try {
             writeProfileString(path, QStringLiteral("Ayarlar"), QStringLiteral("SQLKull"),
@@ -180,7 +168,7 @@ private Q_SLOTS:
         } catch (const std::runtime_error& e) {
             QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path);
         }
-        QCOMPARE(readBytes(notADir), QByteArray("x"));
+        QCOMPARE(test::readBytes(notADir), QByteArray("x"));
     }
 
     void filePath_data()
@@ -227,8 +215,9 @@ private Q_SLOTS:
 
     void loadFillsFieldsThenWebLogin()
     {
-        writeBytes(m_path, "[Ayarlar]\r\nSQLKull=\r\nqofirma=001\r\nSrvName=web.example\r\nSrvUser=u\r\n"
-                           "SrvPass=p;w\r\nSrvDB=shop\r\nListeFiyati=Liste 5\r\n");
+        test::writeBytes(m_path,
+                         "[Ayarlar]\r\nSQLKull=\r\nqofirma=001\r\nSrvName=web.example\r\nSrvUser=u\r\n"
+                         "SrvPass=p;w\r\nSrvDB=shop\r\nListeFiyati=Liste 5\r\n");
         MemorySettings fields;
         WebLogin web;
         loadSettings(m_path, fields, web);
@@ -257,7 +246,7 @@ private Q_SLOTS:
             fields.setValue(k.setting, values.last());
         }
         saveSettings(m_path, fields);
-        QCOMPARE(readBytes(m_path), savedFile(values));
+        QCOMPARE(test::readBytes(m_path), savedFile(values));
 
         MemorySettings loaded;
         WebLogin web;
@@ -295,7 +284,7 @@ private Q_SLOTS:
 
         QCOMPARE(error, "Unable to write to " + m_path);
         // The four keys before SQLSunucu, whole; no half-written line of the failed one.
-        QCOMPARE(readBytes(m_path), savedFile(values.mid(0, 4)));
+        QCOMPARE(test::readBytes(m_path), savedFile(values.mid(0, 4)));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), {QStringLiteral("Pavora.INI")});
     }
 #endif

@@ -2,6 +2,7 @@
 #include "errorbox.h"
 #include "form2.h"
 #include "profilefile.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,12 +18,6 @@
 using namespace pavora;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString fileValue(const QString& path, const QString& key)
 {
@@ -119,21 +114,21 @@ private Q_SLOTS:
         QTest::mouseClick(m_window->ToolButton1, Qt::LeftButton);
 
         QVERIFY(m_window->isHidden());
-        QCOMPARE(readBytes(m_path), QByteArray("[Ayarlar]\r\n"
-                                               "FTPSunucu=localhost\r\n"
-                                               "FTPKull=korvane\r\n"
-                                               "FTPPass=\r\n"
-                                               "GorselYolu=\r\n"
-                                               "SQLSunucu=.\\SQLEXPRESS\r\n"
-                                               "SQLKull=\r\n"
-                                               "SQLPass=wint\r\n"
-                                               "SQLDB=QO_FIRMA\r\n"
-                                               "QOFirma=001\r\n"
-                                               "SrvName=localhost\r\n"
-                                               "SrvUser=krv\r\n"
-                                               "SrvPass=\r\n"
-                                               "SrvDB=qoberu_db\r\n"
-                                               "ListeFiyati=Liste 5\r\n"));
+        QCOMPARE(test::readBytes(m_path), QByteArray("[Ayarlar]\r\n"
+                                                     "FTPSunucu=localhost\r\n"
+                                                     "FTPKull=korvane\r\n"
+                                                     "FTPPass=\r\n"
+                                                     "GorselYolu=\r\n"
+                                                     "SQLSunucu=.\\SQLEXPRESS\r\n"
+                                                     "SQLKull=\r\n"
+                                                     "SQLPass=wint\r\n"
+                                                     "SQLDB=QO_FIRMA\r\n"
+                                                     "QOFirma=001\r\n"
+                                                     "SrvName=localhost\r\n"
+                                                     "SrvUser=krv\r\n"
+                                                     "SrvPass=\r\n"
+                                                     "SrvDB=qoberu_db\r\n"
+                                                     "ListeFiyati=Liste 5\r\n"));
         // The combo box kept the text as a value, not as a new list item.
         QCOMPARE(m_window->ComboBox1->count(), 3);
 

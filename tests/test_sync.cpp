@@ -44,16 +44,6 @@ QStringList withoutPumps(const QStringList& trace)
     return out;
 }
 
-QString errorOf(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestSync : public QObject

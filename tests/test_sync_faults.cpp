@@ -9,16 +9,6 @@ using namespace pavora::test;
 
 namespace {
 
-QString errorOf(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
-
 // Nothing lost: every card no longer queued is on the web with its values, exactly once.
 void verifyDequeuedAreSent(const QList<Card>& cards)
 {

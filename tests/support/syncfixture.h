@@ -139,6 +139,17 @@ struct FakeClock
     FakeClock& operator=(const FakeClock&) = delete;
 };
 
+// The text of the error a command raises; empty when it raises none.
+inline QString errorOf(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 inline ErpLogin testErpLogin()
 {
     return ErpLogin{erpDsn(), QStringLiteral("erp"), QStringLiteral("erp"), erpDatabase(),

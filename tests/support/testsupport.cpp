@@ -238,6 +238,19 @@ QString fixturePath(const QString& name)
     return QStringLiteral(PAVORA_FIXTURE_DIR "/") + name;
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
 void resetErp()
 {
     exec(erpDatabase(), fixture(QStringLiteral("erp.sql")));

@@ -28,6 +28,13 @@ QString socketPath();      // the server's socket (PAVORA_TEST_SOCKET)
 int port();                // the server's TCP port on 127.0.0.1 (PAVORA_TEST_PORT)
 QString fixturePath(const QString& name);
 
+// ---- Files
+
+// The file's bytes; the text "<no file>" when it cannot be read, so a comparison shows the reason.
+QByteArray readBytes(const QString& path);
+// Replaces the file's content with these bytes.
+void writeBytes(const QString& path, const QByteArray& bytes);
+
 // ---- Known state
 
 // Drops and recreates the ERP tables and the view from tests/fixtures/erp.sql.
