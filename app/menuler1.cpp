@@ -603,6 +603,8 @@ void TMenuler1::requestBalloon()
     if (!TrayIcon1->isVisible() || m_balloonText.isEmpty())
         return;
     m_balloonsShown << m_balloonText;
+    if (m_balloonsShown.size() > kBalloonsKept)
+        m_balloonsShown.removeFirst();
     TrayIcon1->showMessage(kMaker, m_balloonText, QSystemTrayIcon::Information, 20000);
 }
 

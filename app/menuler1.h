@@ -115,8 +115,10 @@ public:
     QStringList logLines() const; // top first
     const QString& balloonText() const { return m_balloonText; }
     int balloonRequests() const { return m_balloonRequests; }
-    // The texts of the balloons actually shown, that is requested while the tray icon was visible.
+    // The texts of the latest balloons actually shown, that is requested while the tray icon was
+    // visible, oldest first. Only the last kBalloonsKept are kept: the agent runs for months.
     const QStringList& balloonsShown() const { return m_balloonsShown; }
+    static constexpr int kBalloonsKept = 16;
 
     // The About box; tests answer it here instead of a modal box (an empty handler restores the box).
     using MessageHandler = std::function<void(const QString& caption, const QString& text)>;

@@ -292,6 +292,13 @@ void TestShell::balloon()
     w.Gster1Click();
     w.notify(QStringLiteral("x"));
     QCOMPARE(w.balloonsShown().last(), QStringLiteral("3 Ürün Güncellendi!"));
+
+    // Months in the tray, a balloon every busy tick: the record of shown balloons stays small.
+    w.ApplicationEvents1Minimize();
+    for (int i = 1; i <= 1000; ++i)
+        w.notify(QString::number(i));
+    QCOMPARE(w.balloonsShown().size(), TMenuler1::kBalloonsKept);
+    QCOMPARE(w.balloonsShown().last(), QStringLiteral("1000"));
 }
 
 void TestShell::hideToTrayAndRestore_data()
