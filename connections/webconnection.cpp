@@ -19,7 +19,9 @@ void WebConnection::fail()
     const QString message = QString::fromUtf8(mysql_error(m_mysql));
     // A broken link leaves nothing usable behind: the next statement opens afresh.
     const unsigned code = mysql_errno(m_mysql);
-    if (code == 2006 || code == 2013 || code == 2055 || code == 4031)
+    // 1053 server shutdown, 1927 connection killed, 2006 gone away, 2013 lost, 2055 lost at handshake,
+    // 4031 closed for inactivity.
+    if (code == 1053 || code == 1927 || code == 2006 || code == 2013 || code == 2055 || code == 4031)
         close();
     throw DbError(message);
 }
