@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct st_mysql;
+
+namespace pavora::bench {
+
+// Root on the private server over its socket: loads the benchmark's data and reads the server's
+// counters, beside (never through) the code being measured. Failures throw std::runtime_error.
+class Admin
+{
+public:
+    explicit Admin(const QString& socket);
+    ~Admin();
+    Admin(const Admin&) = delete;
+    Admin& operator=(const Admin&) = delete;
+
+    // One or more statements separated by ";".
+    void exec(const QString& sql);
+    QList<QStringList> rows(const QString& sql);
+    QString scalar(const QString& sql);
+    qint64 number(const QString& sql) { return scalar(sql).toLongLong(); }
+
+    // Statements the account has run (information_schema.USER_STATISTICS, the server runs with
+    // userstat=1): its SELECT, UPDATE and other commands together.
+    qint64 userCommands(const QString& user);
+
+private:
+    st_mysql* m_mysql = nullptr;
+};
+
+} // namespace pavora::bench

@@ -1,0 +1,657 @@
+// pavora_bench: the agent's speed and memory against the private MariaDB that scripts/bench starts.
+// Prints the machine, the date and one Markdown table. Run through scripts/bench, which sets:
+//   PAVORA_BENCH_SOCKET       the server's socket (root, for loading data and reading counters)
+//   PAVORA_BENCH_PORT         the server's TCP port on 127.0.0.1
+//   PAVORA_BENCH_DSN          the ODBC data source of the ERP database pavora_erp (user erp/erp)
+//   PAVORA_BENCH_GENERAL_LOG  the server's general log file (switched on only while needed)
+//   PAVORA_BENCH_EXECUTABLE   the built Pavora program, for its resident memory
+//
+//   pavora_bench [NAME...]              the measurements named (push proxy idle memory json xml; all
+//                                       when none is named), then the table
+//   pavora_bench push CARDS DELAY_US    one push measurement (a child of the former: the web
+//                                       connection's port is fixed once per process)
+
+#include "admin.h"
+#include "benchdata.h"
+#include "latencyproxy.h"
+
+#include "datacomponents.h"
+#include "erpconnection.h"
+#include "linebuffer.h"
+#include "productjson.h"
+#include "productsync.h"
+#include "salesorderxml.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace pavora::bench {
+
+namespace {
+
+// ---- Settings of the run
+
+constexpr int loopbackCards = 10000;
+constexpr int proxiedCards = 500;
+constexpr int proxyOneWayUs = 5000;
+constexpr int idleTicks = 20;
+constexpr int idleRssCards = 5;
+constexpr int fullRssCards = 100000;
+constexpr int jsonItems = 100000;
+constexpr int xmlOrders = 1000;
+constexpr int xmlLinesPerOrder = 3;
+
+const QString erpUser = QStringLiteral("erp");
+const QString webUser = QStringLiteral("web");
+const QString webDb = QStringLiteral("pavora_web");
+const QString connectStatement = QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 ");
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QString requiredEnv(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty())
+        fail(QStringLiteral("%1 is not set: run the benchmark through scripts/bench")
+                 .arg(QLatin1String(name)));
+    return value;
+}
+
+void say(const QString& line)
+{
+    std::fprintf(stderr, "bench: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+ErpLogin erpLogin()
+{
+    return ErpLogin{requiredEnv("PAVORA_BENCH_DSN"), erpUser, QStringLiteral("erp"),
+                    QStringLiteral("pavora_erp"), QStringLiteral("001")};
+}
+
+// The web account over TCP: "127.0.0.1" keeps Connector/C off the socket, and with no port given it takes
+// MYSQL_TCP_PORT, the server's or the latency proxy's.
+WebConnection::Params webParams()
+{
+    return {QStringLiteral("127.0.0.1"), webDb, webUser, QStringLiteral("web")};
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The main window as the push and the cycle see it: window events are processed for real, everything
+// else is only counted.
+class BenchHost : public SyncHost
+{
+public:
+    QString caption = ProductSync::idleCaption();
+    QStringList log;
+    int progress = 0;
+
+    void addLog(const QString& line) override { log << line; }
+    void setStatus(const QString&) override {}
+    void setBalloonText(const QString&) override {}
+    void requestBalloon() override {}
+    void setProgressMax(int) override {}
+    void setProgressPosition(int position) override { progress = position; }
+    void setBusy(bool) override {}
+    void setAutoSync(bool) override {}
+    QString runCaption() const override { return caption; }
+    void setRunCaption(const QString& text) override { caption = text; }
+    QString priceList() const override { return QStringLiteral("Fiyat2"); }
+    QString firmNumber() const override { return QStringLiteral("1"); }
+    WebLogin webLogin() const override
+    {
+        const WebConnection::Params p = webParams();
+        return {p.server, p.user, p.password, p.database};
+    }
+    void setQueueCount(const QString&) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+};
+
+// Median round trip of a bare ping over TCP to what MYSQL_TCP_PORT names, in milliseconds.
+double pingRoundTripMs()
+{
+    MYSQL* m = mysql_init(nullptr);
+    if (!mysql_real_connect(m, "127.0.0.1", "root", "", nullptr, 0, nullptr, 0)) {
+        const QString message = QString::fromUtf8(mysql_error(m));
+        mysql_close(m);
+        fail(QStringLiteral("ping connection: ") + message);
+    }
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (mysql_ping(m) != 0)
+            fail(QStringLiteral("ping: ") + QString::fromUtf8(mysql_error(m)));
+        times.push_back(seconds(t) * 1000);
+    }
+    mysql_close(m);
+    return median(times);
+}
+
+// ---- One push measurement, in a process of its own
+
+void result(const QByteArray& key, double value)
+{
+    std::printf("%s %.6f\n", key.constData(), value);
+    std::fflush(stdout);
+}
+
+int runPush(int cards, int oneWayDelayUs)
+{
+    // The proxy's port must be in the environment before the first Connector/C call of the process.
+    const quint16 serverPort = quint16(requiredEnv("PAVORA_BENCH_PORT").toUInt());
+    std::optional<LatencyProxy> proxy;
+    if (oneWayDelayUs > 0)
+        proxy.emplace(serverPort, std::chrono::microseconds(oneWayDelayUs));
+    qputenv("MYSQL_TCP_PORT", QByteArray::number(proxy ? proxy->port() : serverPort));
+
+    Admin admin(requiredEnv("PAVORA_BENCH_SOCKET"));
+    loadStockCards(admin, cards, cards);
+    emptyWebProducts(admin);
+    result("rtt_ms", pingRoundTripMs());
+
+    DataComponents data;
+    BenchHost host;
+    ProductSync sync(data, host);
+    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
+    data.FDConnection1.setParams(webParams());
+    data.ADOConnection1.open();
+    data.FDConnection1.open();
+
+    for (const char* path : {"insert", "update"}) {
+        queueAllCards(admin);
+        data.qUrunKart1.setText(connectStatement);
+        data.qUrunKart1.open();
+        if (data.qUrunKart1.rowCount() != cards)
+            fail(QStringLiteral("qUrunKart1 holds %1 cards, not %2")
+                     .arg(data.qUrunKart1.rowCount())
+                     .arg(cards));
+
+        const qint64 web0 = admin.userCommands(webUser), erp0 = admin.userCommands(erpUser);
+        QElapsedTimer t;
+        t.start();
+        sync.dataTransfer();
+        const double elapsed = seconds(t);
+        const qint64 web1 = admin.userCommands(webUser), erp1 = admin.userCommands(erpUser);
+
+        // The run must have done its work: every card on the web once, the queue empty.
+        const qint64 webRows = admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_web.StokKarti"));
+        const qint64 webCodes =
+            admin.number(QStringLiteral("SELECT COUNT(DISTINCT Kod) FROM pavora_web.StokKarti"));
+        const qint64 queued = admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK"));
+        if (webRows != cards || webCodes != cards || queued != 0 || host.progress != cards)
+            fail(QStringLiteral(
+                     "%1 path: %2 web rows (%3 codes), %4 queued, progress %5 after pushing %6 cards")
+                     .arg(QLatin1String(path))
+                     .arg(webRows)
+                     .arg(webCodes)
+                     .arg(queued)
+                     .arg(host.progress)
+                     .arg(cards));
+
+        const QByteArray key = path;
+        result(key + ".seconds", elapsed);
+        result(key + ".rate", cards / elapsed);
+        result(key + ".web_per_card", double(web1 - web0) / cards);
+        result(key + ".erp_per_card", double(erp1 - erp0) / cards);
+    }
+    return 0;
+}
+
+using Results = QHash<QString, double>;
+
+// Runs `pavora_bench push ...` and collects its "key value" lines.
+Results pushChild(int cards, int oneWayDelayUs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("push"), QString::number(cards), QString::number(oneWayDelayUs)});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished(5000);
+        fail(QStringLiteral("the push of %1 cards failed (see above)").arg(cards));
+    }
+    Results out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    return out;
+}
+
+// ---- Idle ticks of the change-queue cycle
+
+struct IdleTick
+{
+    double erp = 0, web = 0;
+};
+
+IdleTick measureIdleTick(Admin& admin)
+{
+    loadStockCards(admin, idleRssCards, idleRssCards);
+    DataComponents data;
+    BenchHost host;
+    ProductSync sync(data, host);
+    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
+    data.FDConnection1.setParams(webParams());
+    // What the connect command leaves: the ERP open, the marked cards loaded; the web connection closed.
+    data.ADOConnection1.open();
+    data.qUrunKart1.setText(connectStatement);
+    data.qUrunKart1.open();
+
+    const qint64 web0 = admin.userCommands(webUser), erp0 = admin.userCommands(erpUser);
+    for (int i = 0; i < idleTicks; ++i)
+        sync.timer1Timer();
+    const qint64 web1 = admin.userCommands(webUser), erp1 = admin.userCommands(erpUser);
+    if (data.FDConnection1.isOpen() || !host.log.isEmpty())
+        fail(QStringLiteral("an idle tick reached the web database or logged something"));
+    return {double(erp1 - erp0) / idleTicks, double(web1 - web0) / idleTicks};
+}
+
+// ---- Exports
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Wall-clock time and this process's CPU time: on a shared machine the second shows what the program
+// itself spent, whatever else was running.
+struct Timing
+{
+    double wall = 0, cpu = 0;
+};
+
+// Medians of three timed runs after one untimed run (the server's caches warm, as on a working day).
+Timing timeRuns(const std::function<void()>& run)
+{
+    run();
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        const double cpu0 = processCpuSeconds();
+        t.start();
+        run();
+        wall.push_back(seconds(t));
+        cpu.push_back(processCpuSeconds() - cpu0);
+    }
+    return {median(wall), median(cpu)};
+}
+
+qsizetype countInFile(const QString& path, const QByteArray& needle)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read ") + path);
+    return f.readAll().count(needle);
+}
+
+struct JsonTimes
+{
+    Timing total, statement;
+};
+
+JsonTimes measureJsonExport(Admin& admin, const QString& dir)
+{
+    loadLogoItems(admin, jsonItems);
+    ErpConnection erp;
+    erp.setConnectionString(erpOdbcConnectionString(erpLogin()));
+    erp.open();
+    LineBuffer buffer;
+    const QString path = dir + QStringLiteral("/URUN.JSON");
+    JsonTimes t;
+    t.total = timeRuns([&] { exportProductJson(erp, QStringLiteral("001"), buffer, path); });
+    const qsizetype items = countInFile(path, "\"refno\":");
+    if (items != jsonItems)
+        fail(QStringLiteral("URUN.JSON holds %1 items, not %2").arg(items).arg(jsonItems));
+    // Its statement alone: the server's work and the fetch through ODBC.
+    t.statement = timeRuns([&] {
+        Query q(erp, QStringLiteral("qUrunJSON"));
+        q.setText(productJsonStatement(QStringLiteral("001")));
+        q.open();
+    });
+    return t;
+}
+
+Timing measureXmlExport(Admin& admin, const QString& dir)
+{
+    loadOrders(admin, xmlOrders, xmlLinesPerOrder);
+    DataComponents data;
+    data.FDConnection1.setParams(webParams());
+    BenchHost host;
+    LineBuffer buffer;
+    const QString path = dir + QStringLiteral("/URUN.XML");
+    const Timing t =
+        timeRuns([&] { exportSalesOrdersXml(data.FDQuery2, data.FDQuery3, buffer, host, path); });
+    const qsizetype slips = countInFile(path, "<ORDER_SLIP "), lines = countInFile(path, "<TRANSACTION>");
+    if (slips != xmlOrders || lines != xmlOrders * xmlLinesPerOrder)
+        fail(QStringLiteral("URUN.XML holds %1 orders and %2 lines").arg(slips).arg(lines));
+    return t;
+}
+
+// ---- Resident memory of the real program
+
+struct Memory
+{
+    double rssMiB = 0, peakMiB = 0;
+};
+
+// VmRSS and VmHWM of a process, in KiB; 0 when it is gone.
+std::pair<qint64, qint64> residentKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    qint64 rss = 0, hwm = 0;
+    if (!f.open(QIODevice::ReadOnly))
+        return {0, 0};
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts[0] == "VmRSS:")
+            rss = parts[1].toLongLong();
+        else if (parts.size() >= 2 && parts[0] == "VmHWM:")
+            hwm = parts[1].toLongLong();
+    }
+    return {rss, hwm};
+}
+
+// Starts the built program offscreen beside a settings file that points it at the ERP database, lets it
+// connect by itself (Timer2, five seconds after start) and load its marked cards, and reads its memory
+// once that has settled.
+Memory measureProgram(Admin& admin, int markedCards)
+{
+    loadStockCards(admin, std::max(markedCards, idleRssCards), markedCards);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const QString exe = dir.filePath(QStringLiteral("Pavora"));
+    if (!QFile::copy(requiredEnv("PAVORA_BENCH_EXECUTABLE"), exe))
+        fail(QStringLiteral("cannot copy the Pavora executable"));
+    QFile ini(exe + QStringLiteral(".INI"));
+    if (!ini.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write ") + ini.fileName());
+    const ErpLogin erp = erpLogin();
+    ini.write(
+        QStringLiteral("[Ayarlar]\r\nSQLSunucu=%1\r\nSQLKull=%2\r\nSQLPass=%3\r\nSQLDB=%4\r\nQOFirma=%5\r\n"
+                       "SrvName=127.0.0.1\r\nSrvUser=web\r\nSrvPass=web\r\nSrvDB=pavora_web\r\n"
+                       "ListeFiyati=Fiyat2\r\n")
+            .arg(erp.SQLSunucu, erp.SQLKull, erp.SQLPass, erp.SQLDB, erp.QoFirma)
+            .toLatin1());
+    ini.close();
+
+    // The general log shows when the program has sent its connect statement.
+    const QString logPath = requiredEnv("PAVORA_BENCH_GENERAL_LOG");
+    admin.exec(QStringLiteral("SET GLOBAL general_log = ON"));
+    const qint64 logOffset = QFileInfo(logPath).size();
+    auto logOff = qScopeGuard([&] { admin.exec(QStringLiteral("SET GLOBAL general_log = OFF")); });
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(exe, {});
+    if (!program.waitForStarted(10000))
+        fail(QStringLiteral("Pavora did not start: ") + program.errorString());
+    const qint64 pid = program.processId();
+    auto stop = qScopeGuard([&] {
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto connected = [&] {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(logOffset))
+            return false;
+        return log.readAll().contains(connectStatement.trimmed().toUtf8());
+    };
+    while (!connected()) {
+        if (program.state() != QProcess::Running)
+            fail(QStringLiteral("Pavora ended before it connected"));
+        if (clock.elapsed() > 30000)
+            fail(QStringLiteral("Pavora did not send its connect statement within 30 s"));
+        QThread::msleep(100);
+    }
+
+    // Settled: the ERP account has no statement running, and the resident size has not moved by more
+    // than 64 KiB for two seconds.
+    qint64 last = -1;
+    int steady = 0;
+    std::pair<qint64, qint64> memory{0, 0};
+    while (steady < 8) {
+        if (program.state() != QProcess::Running)
+            fail(QStringLiteral("Pavora ended while loading its cards"));
+        if (clock.elapsed() > 120000)
+            fail(QStringLiteral("Pavora's memory did not settle within 120 s"));
+        QThread::msleep(250);
+        memory = residentKiB(pid);
+        const bool busy = admin.number(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                      "WHERE USER = 'erp' AND COMMAND <> 'Sleep'")) > 0;
+        steady = !busy && last >= 0 && std::abs(memory.first - last) <= 64 ? steady + 1 : 0;
+        last = memory.first;
+    }
+    return {memory.first / 1024.0, memory.second / 1024.0};
+}
+
+// ---- The report
+
+QString machineLine()
+{
+    QString model;
+    QFile cpu(QStringLiteral("/proc/cpuinfo"));
+    if (cpu.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : cpu.readAll().split('\n')) {
+            if (line.startsWith("model name")) {
+                model = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+                break;
+            }
+        }
+    }
+    double ramGiB = 0;
+    QFile mem(QStringLiteral("/proc/meminfo"));
+    if (mem.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = mem.readLine().simplified().split(' ');
+        if (parts.size() >= 2)
+            ramGiB = parts[1].toDouble() / 1024 / 1024;
+    }
+    return QStringLiteral("Machine: %1 CPUs (nproc), %2, %3 GiB RAM")
+        .arg(QThread::idealThreadCount())
+        .arg(model.isEmpty() ? QStringLiteral("unknown CPU") : model)
+        .arg(ramGiB, 0, 'f', 1);
+}
+
+struct Row
+{
+    QString what, measured, target, verdict;
+};
+
+QString number(double v, int decimals)
+{
+    return QLocale::c().toString(v, 'f', decimals);
+}
+
+QString verdict(bool pass)
+{
+    return pass ? QStringLiteral("pass") : QStringLiteral("miss");
+}
+
+// Each measurement fills its rows, or one row that says what failed.
+void measure(QList<Row>& rows, const QString& what, const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const std::exception& e) {
+        say(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        rows << Row{what, QStringLiteral("error: ") + QString::fromUtf8(e.what()), QStringLiteral("—"),
+                    QStringLiteral("error")};
+    }
+}
+
+const QStringList measurementNames = {QStringLiteral("push"), QStringLiteral("proxy"),
+                                      QStringLiteral("idle"), QStringLiteral("memory"),
+                                      QStringLiteral("json"), QStringLiteral("xml")};
+
+int runAll(const QStringList& only)
+{
+    const auto wanted = [&](const char* name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+    const QString server = QStringLiteral("MariaDB server on this machine");
+    Admin admin(requiredEnv("PAVORA_BENCH_SOCKET"));
+    const QString version = admin.scalar(QStringLiteral("SELECT VERSION()"));
+    QTemporaryDir out;
+    QList<Row> rows;
+    const QString none = QStringLiteral("—");
+
+    auto pushRows = [&](int cards, int delayUs) {
+        say(QStringLiteral("pushing %1 cards %2")
+                .arg(cards)
+                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
+        const Results r = pushChild(cards, delayUs);
+        const QString where =
+            delayUs
+                ? QStringLiteral("web via proxy, RTT %1 ms").arg(number(r.value(QStringLiteral("rtt_ms")), 1))
+                : QStringLiteral("loopback, RTT %1 ms").arg(number(r.value(QStringLiteral("rtt_ms")), 2));
+        for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+            const QString cardsText = QLocale::c().toString(cards);
+            rows << Row{QStringLiteral("Push rate, %1 path (%2 cards, %3)").arg(path, cardsText, where),
+                        QStringLiteral("%1 cards/s (%2 s)")
+                            .arg(number(r.value(path + QStringLiteral(".rate")), 0),
+                                 number(r.value(path + QStringLiteral(".seconds")), 2)),
+                        none, none};
+        }
+        for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+            const double web = r.value(path + QStringLiteral(".web_per_card"));
+            const double erp = r.value(path + QStringLiteral(".erp_per_card"));
+            rows << Row{QStringLiteral("Web round trips per card, %1 path (%2)").arg(path, where),
+                        number(web, 3), QStringLiteral("2"), verdict(web == 2.0)};
+            rows << Row{QStringLiteral("ERP statements per card, %1 path (%2)").arg(path, where),
+                        number(erp, 3), QStringLiteral("1"), verdict(erp == 1.0)};
+        }
+    };
+    if (wanted("push"))
+        measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0); });
+    if (wanted("proxy"))
+        measure(rows, QStringLiteral("Push through the proxy"),
+                [&] { pushRows(proxiedCards, proxyOneWayUs); });
+
+    if (wanted("idle"))
+        measure(rows, QStringLiteral("Idle tick"), [&] {
+            say(QStringLiteral("%1 idle ticks").arg(idleTicks));
+            const IdleTick t = measureIdleTick(admin);
+            rows << Row{QStringLiteral("ERP statements per idle tick (mean of %1)").arg(idleTicks),
+                        number(t.erp, 2), QStringLiteral("2"), verdict(t.erp == 2.0)};
+            rows << Row{QStringLiteral("Web statements per idle tick (mean of %1)").arg(idleTicks),
+                        number(t.web, 2), QStringLiteral("0"), verdict(t.web == 0.0)};
+        });
+
+    auto memoryRow = [&](int cards, double limitMiB) {
+        say(QStringLiteral("Pavora's memory with %1 marked cards").arg(cards));
+        const Memory m = measureProgram(admin, cards);
+        rows << Row{QStringLiteral("Pavora resident memory, connected, %1 cards in qUrunKart1")
+                        .arg(QLocale::c().toString(cards)),
+                    QStringLiteral("%1 MiB (peak %2 MiB)").arg(number(m.rssMiB, 1), number(m.peakMiB, 1)),
+                    QStringLiteral("≤ %1 MiB").arg(limitMiB), verdict(m.rssMiB <= limitMiB)};
+    };
+    if (wanted("memory")) {
+        measure(rows, QStringLiteral("Pavora resident memory, idle"), [&] { memoryRow(idleRssCards, 40); });
+        measure(rows, QStringLiteral("Pavora resident memory, 100,000 cards"),
+                [&] { memoryRow(fullRssCards, 100); });
+    }
+
+    if (wanted("json"))
+        measure(rows, QStringLiteral("JSON export"), [&] {
+            say(QStringLiteral("JSON export of %1 items").arg(jsonItems));
+            const JsonTimes t = measureJsonExport(admin, out.path());
+            rows << Row{QStringLiteral("JSON export of 100,000 items (median of 3)"),
+                        QStringLiteral("%1 s (CPU %2 s; its statement alone %3 s, CPU %4 s)")
+                            .arg(number(t.total.wall, 2), number(t.total.cpu, 2), number(t.statement.wall, 2),
+                                 number(t.statement.cpu, 2)),
+                        QStringLiteral("≤ 2 s"), verdict(t.total.wall <= 2.0)};
+        });
+    if (wanted("xml"))
+        measure(rows, QStringLiteral("XML export"), [&] {
+            say(QStringLiteral("XML export of %1 orders").arg(xmlOrders));
+            const Timing t = measureXmlExport(admin, out.path());
+            rows << Row{QStringLiteral("XML export of 1,000 orders of 3 lines (median of 3, loopback)"),
+                        QStringLiteral("%1 s (CPU %2 s)").arg(number(t.wall, 2), number(t.cpu, 2)), none,
+                        none};
+        });
+
+    std::printf("Pavora benchmark, %s\n", qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    std::printf("%s\n", qPrintable(machineLine()));
+    std::printf("%s %s\n\n", qPrintable(server), qPrintable(version));
+    std::printf("| What | Measured | Target | Result |\n|---|---|---|---|\n");
+    bool allPass = true;
+    for (const Row& r : std::as_const(rows)) {
+        std::printf("| %s | %s | %s | %s |\n", qPrintable(r.what), qPrintable(r.measured),
+                    qPrintable(r.target), qPrintable(r.verdict));
+        allPass = allPass && r.verdict != QLatin1String("error");
+    }
+    std::fflush(stdout);
+    return allPass ? 0 : 1;
+}
+
+} // namespace
+
+} // namespace pavora::bench
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        if (args.size() == 3 && args[0] == QLatin1String("push"))
+            return pavora::bench::runPush(args[1].toInt(), args[2].toInt());
+        bool known = true;
+        for (const QString& a : args)
+            known = known && pavora::bench::measurementNames.contains(a);
+        if (known)
+            return pavora::bench::runAll(args);
+        std::fprintf(stderr, "usage: pavora_bench [%s]...\n       pavora_bench push CARDS ONE_WAY_DELAY_US\n",
+                     qPrintable(pavora::bench::measurementNames.join(u'|')));
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+}
