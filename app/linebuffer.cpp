@@ -36,10 +36,18 @@ void LineBuffer::saveToFile(const QString& path) const
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    // Written in large pieces: a line at a time costs more than the lines themselves.
+    constexpr qsizetype piece = 1 << 16;
+    QByteArray out;
+    out.reserve(piece + 256);
     for (const QByteArray& l : m_lines) {
-        file.write(l);
-        file.write("\r\n", 2);
+        out.append(l).append("\r\n", 2);
+        if (out.size() >= piece) {
+            file.write(out);
+            out.resize(0);
+        }
     }
+    file.write(out);
     if (!file.commit())
         throw std::runtime_error(
             QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()).toStdString());
