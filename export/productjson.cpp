@@ -4,6 +4,8 @@
 #include "numbertext.h"
 #include "query.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace pavora {
@@ -21,6 +23,10 @@ QString productJsonStatement(const QString& firm)
 
 QString jsonEscaped(const QString& value)
 {
+    // Most values need no escape: hand them back without copying.
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c != u'"' && c != u'\\'; };
+    if (std::all_of(value.cbegin(), value.cend(), plain))
+        return value;
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
@@ -69,12 +75,15 @@ enum class Bytes
     Utf8
 };
 
+// One allocation per line: a 100,000-item export builds 1.3 million of them.
 QByteArray memberLine(const char* key, const QString& value, Bytes bytes, bool last = false)
 {
     const QString escaped = jsonEscaped(value);
-    QByteArray line = '"' + QByteArray(key) + "\":\"";
-    line += bytes == Bytes::Utf8 ? escaped.toUtf8() : toAnsi(escaped);
-    line += last ? "\"" : "\",";
+    const QByteArray encoded = bytes == Bytes::Utf8 ? escaped.toUtf8() : toAnsi(escaped);
+    const qsizetype keyLength = qsizetype(std::strlen(key));
+    QByteArray line;
+    line.reserve(keyLength + encoded.size() + 6);
+    line.append('"').append(key, keyLength).append("\":\"", 3).append(encoded).append(last ? "\"" : "\",");
     return line;
 }
 
