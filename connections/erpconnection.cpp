@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace pavora {
@@ -93,8 +94,55 @@ struct BoundParam
 
 void appendUtf8(ResultSet& result, const std::u16string& value)
 {
-    const QByteArray utf8 = QString::fromUtf16(value.data(), qsizetype(value.size())).toUtf8();
+    const QByteArray utf8 = QStringView(value.data(), qsizetype(value.size())).toUtf8();
     result.appendCell(utf8.constData(), std::size_t(utf8.size()));
+}
+
+// Column types whose text form is made of ASCII characters only.
+bool asciiText(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads one column of the current row as text of the C type `cType` (SQL_C_CHAR or SQL_C_WCHAR), in
+// as many pieces as it takes. Returns false for NULL.
+template <typename Char, std::size_t N, typename Out>
+bool getPieces(const Statement& st, SQLSMALLINT column, SQLSMALLINT cType, Char (&chunk)[N], Out& value)
+{
+    value.clear();
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN g = SQLGetData(st.h, SQLUSMALLINT(column), cType, chunk, sizeof(chunk), &indicator);
+        if (g == SQL_NO_DATA)
+            return true;
+        st.check(g);
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        // A piece fills the buffer but its terminator when more is to come.
+        const std::size_t capacity = N - 1;
+        std::size_t got = capacity;
+        if (indicator != SQL_NO_TOTAL && std::size_t(indicator) / sizeof(Char) < capacity)
+            got = std::size_t(indicator) / sizeof(Char);
+        value.append(chunk, got);
+        if (g == SQL_SUCCESS)
+            return true;
+    }
 }
 
 } // namespace
@@ -238,17 +286,22 @@ void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValu
     if (columns == 0)
         return;
 
-    // Every column is fetched as wide text in pieces, so values of any length and type arrive whole;
-    // only BIT columns, which some drivers hand over as a raw byte, are fetched as numbers.
-    std::u16string value;
+    // Every column is fetched as text in pieces, so values of any length and type arrive whole: numbers,
+    // dates and times as narrow text, which is plain ASCII in every code page and spares the driver a
+    // character-set conversion per cell; everything else as wide text. Only BIT columns, which some
+    // drivers hand over as a raw byte, are fetched as numbers.
+    std::u16string wide;
+    std::string narrow;
     char16_t chunk[2048];
+    char narrowChunk[256];
     for (;;) {
         SQLRETURN f = SQLFetch(st.h);
         if (f == SQL_NO_DATA)
             break;
         st.check(f);
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
-            if (types[std::size_t(c - 1)] == SQL_BIT) {
+            const SQLSMALLINT type = types[std::size_t(c - 1)];
+            if (type == SQL_BIT) {
                 unsigned char bit = 0;
                 SQLLEN indicator = 0;
                 st.check(SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_BIT, &bit, sizeof bit, &indicator));
@@ -258,31 +311,17 @@ void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValu
                     result->appendCell(bit ? "1" : "0", 1);
                 continue;
             }
-            value.clear();
-            bool isNull = false;
-            for (;;) {
-                SQLLEN indicator = 0;
-                const SQLRETURN g =
-                    SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_WCHAR, chunk, sizeof(chunk), &indicator);
-                if (g == SQL_NO_DATA)
-                    break;
-                st.check(g);
-                if (indicator == SQL_NULL_DATA) {
-                    isNull = true;
-                    break;
-                }
-                const std::size_t capacity = std::size(chunk) - 1;
-                std::size_t got = capacity;
-                if (indicator != SQL_NO_TOTAL && std::size_t(indicator) / sizeof(char16_t) < capacity)
-                    got = std::size_t(indicator) / sizeof(char16_t);
-                value.append(chunk, got);
-                if (g == SQL_SUCCESS)
-                    break;
+            if (asciiText(type)) {
+                if (getPieces(st, c, SQL_C_CHAR, narrowChunk, narrow))
+                    result->appendCell(narrow.data(), narrow.size());
+                else
+                    result->appendNull();
+                continue;
             }
-            if (isNull)
-                result->appendNull();
+            if (getPieces(st, c, SQL_C_WCHAR, chunk, wide))
+                appendUtf8(*result, wide);
             else
-                appendUtf8(*result, value);
+                result->appendNull();
         }
     }
 }
