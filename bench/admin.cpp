@@ -1,5 +1,7 @@
 #include "admin.h"
 
+#include <QThread>
+
 #include <mysql.h>
 
 #include <stdexcept>
@@ -90,6 +92,25 @@ qint64 Admin::userCommands(const QString& user)
         QStringLiteral("SELECT COALESCE(SUM(SELECT_COMMANDS + UPDATE_COMMANDS + OTHER_COMMANDS), 0) "
                        "FROM information_schema.USER_STATISTICS WHERE USER = '%1'")
             .arg(user));
+}
+
+QList<qint64> Admin::settledUserCommands(const QStringList& users)
+{
+    const auto read = [&] {
+        QList<qint64> counts;
+        for (const QString& user : users)
+            counts << userCommands(user);
+        return counts;
+    };
+    // Three equal readings 20 ms apart; the clients are idle meanwhile, so this ends at once.
+    QList<qint64> last = read();
+    for (int equal = 0, i = 0; equal < 2 && i < 100; ++i) {
+        QThread::msleep(20);
+        const QList<qint64> now = read();
+        equal = now == last ? equal + 1 : 0;
+        last = now;
+    }
+    return last;
 }
 
 } // namespace pavora::bench

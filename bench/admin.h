@@ -27,6 +27,9 @@ public:
     // Statements the account has run (information_schema.USER_STATISTICS, the server runs with
     // userstat=1): its SELECT, UPDATE and other commands together.
     qint64 userCommands(const QString& user);
+    // The same for several accounts once the counts have settled: the server counts a statement only
+    // after it has answered it, so a reading taken right after a client's last statement may miss it.
+    QList<qint64> settledUserCommands(const QStringList& users);
 
 private:
     st_mysql* m_mysql = nullptr;

@@ -100,6 +100,24 @@ double seconds(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// CPU time of this process, and of the calling thread alone (without the latency proxy's threads).
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double threadCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -196,12 +214,14 @@ int runPush(int cards, int oneWayDelayUs)
                      .arg(data.qUrunKart1.rowCount())
                      .arg(cards));
 
-        const qint64 web0 = admin.userCommands(webUser), erp0 = admin.userCommands(erpUser);
+        const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
         QElapsedTimer t;
+        const double cpu0 = threadCpuSeconds();
         t.start();
         sync.dataTransfer();
         const double elapsed = seconds(t);
-        const qint64 web1 = admin.userCommands(webUser), erp1 = admin.userCommands(erpUser);
+        const double cpu = threadCpuSeconds() - cpu0;
+        const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
 
         // The run must have done its work: every card on the web once, the queue empty.
         const qint64 webRows = admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_web.StokKarti"));
@@ -221,8 +241,9 @@ int runPush(int cards, int oneWayDelayUs)
         const QByteArray key = path;
         result(key + ".seconds", elapsed);
         result(key + ".rate", cards / elapsed);
-        result(key + ".web_per_card", double(web1 - web0) / cards);
-        result(key + ".erp_per_card", double(erp1 - erp0) / cards);
+        result(key + ".web_statements", double(after[0] - before[0]));
+        result(key + ".erp_statements", double(after[1] - before[1]));
+        result(key + ".cpu_ms_per_card", cpu * 1000 / cards);
     }
     return 0;
 }
@@ -271,23 +292,16 @@ IdleTick measureIdleTick(Admin& admin)
     data.qUrunKart1.setText(connectStatement);
     data.qUrunKart1.open();
 
-    const qint64 web0 = admin.userCommands(webUser), erp0 = admin.userCommands(erpUser);
+    const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
     for (int i = 0; i < idleTicks; ++i)
         sync.timer1Timer();
-    const qint64 web1 = admin.userCommands(webUser), erp1 = admin.userCommands(erpUser);
+    const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
     if (data.FDConnection1.isOpen() || !host.log.isEmpty())
         fail(QStringLiteral("an idle tick reached the web database or logged something"));
-    return {double(erp1 - erp0) / idleTicks, double(web1 - web0) / idleTicks};
+    return {double(after[1] - before[1]) / idleTicks, double(after[0] - before[0]) / idleTicks};
 }
 
 // ---- Exports
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // Wall-clock time and this process's CPU time: on a shared machine the second shows what the program
 // itself spent, whatever else was running.
@@ -365,26 +379,34 @@ Timing measureXmlExport(Admin& admin, const QString& dir)
 
 // ---- Resident memory of the real program
 
+// Fields of /proc/PID/status in KiB: VmRSS (resident), VmHWM (its peak), RssAnon (the program's own
+// data) and RssFile (mapped files, mostly shared libraries). All 0 when the process is gone.
 struct Memory
 {
-    double rssMiB = 0, peakMiB = 0;
+    qint64 rss = 0, peak = 0, anon = 0, file = 0;
 };
 
-// VmRSS and VmHWM of a process, in KiB; 0 when it is gone.
-std::pair<qint64, qint64> residentKiB(qint64 pid)
+Memory residentKiB(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    qint64 rss = 0, hwm = 0;
+    Memory m;
     if (!f.open(QIODevice::ReadOnly))
-        return {0, 0};
+        return m;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() >= 2 && parts[0] == "VmRSS:")
-            rss = parts[1].toLongLong();
-        else if (parts.size() >= 2 && parts[0] == "VmHWM:")
-            hwm = parts[1].toLongLong();
+        if (parts.size() < 2)
+            continue;
+        const qint64 kib = parts[1].toLongLong();
+        if (parts[0] == "VmRSS:")
+            m.rss = kib;
+        else if (parts[0] == "VmHWM:")
+            m.peak = kib;
+        else if (parts[0] == "RssAnon:")
+            m.anon = kib;
+        else if (parts[0] == "RssFile:")
+            m.file = kib;
     }
-    return {rss, hwm};
+    return m;
 }
 
 // Starts the built program offscreen beside a settings file that points it at the ERP database, lets it
@@ -421,9 +443,12 @@ Memory measureProgram(Admin& admin, int markedCards)
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(dir.path());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its messages go to standard error; standard output carries only the table.
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
     program.start(exe, {});
     if (!program.waitForStarted(10000))
         fail(QStringLiteral("Pavora did not start: ") + program.errorString());
@@ -456,7 +481,7 @@ Memory measureProgram(Admin& admin, int markedCards)
     // than 64 KiB for two seconds.
     qint64 last = -1;
     int steady = 0;
-    std::pair<qint64, qint64> memory{0, 0};
+    Memory memory;
     while (steady < 8) {
         if (program.state() != QProcess::Running)
             fail(QStringLiteral("Pavora ended while loading its cards"));
@@ -466,10 +491,10 @@ Memory measureProgram(Admin& admin, int markedCards)
         memory = residentKiB(pid);
         const bool busy = admin.number(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
                                                       "WHERE USER = 'erp' AND COMMAND <> 'Sleep'")) > 0;
-        steady = !busy && last >= 0 && std::abs(memory.first - last) <= 64 ? steady + 1 : 0;
-        last = memory.first;
+        steady = !busy && last >= 0 && std::abs(memory.rss - last) <= 64 ? steady + 1 : 0;
+        last = memory.rss;
     }
-    return {memory.first / 1024.0, memory.second / 1024.0};
+    return memory;
 }
 
 // ---- The report
@@ -509,6 +534,16 @@ QString number(double v, int decimals)
     return QLocale::c().toString(v, 'f', decimals);
 }
 
+QString mib(qint64 kib)
+{
+    return number(double(kib) / 1024, 1);
+}
+
+QString count(int n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
 QString verdict(bool pass)
 {
     return pass ? QStringLiteral("pass") : QStringLiteral("miss");
@@ -535,9 +570,14 @@ int runAll(const QStringList& only)
     const auto wanted = [&](const char* name) {
         return only.isEmpty() || only.contains(QLatin1String(name));
     };
-    const QString server = QStringLiteral("MariaDB server on this machine");
     Admin admin(requiredEnv("PAVORA_BENCH_SOCKET"));
-    const QString version = admin.scalar(QStringLiteral("SELECT VERSION()"));
+    const QString server =
+        QStringLiteral("Server: MariaDB %1 on the same machine (ERP through ODBC, web through Connector/C); "
+                       "InnoDB log flushed %2")
+            .arg(admin.scalar(QStringLiteral("SELECT VERSION()")),
+                 admin.scalar(QStringLiteral("SELECT @@innodb_flush_log_at_trx_commit")) == QLatin1String("1")
+                     ? QStringLiteral("at every commit")
+                     : QStringLiteral("once a second, not at every commit"));
     QTemporaryDir out;
     QList<Row> rows;
     const QString none = QStringLiteral("—");
@@ -547,26 +587,33 @@ int runAll(const QStringList& only)
                 .arg(cards)
                 .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
         const Results r = pushChild(cards, delayUs);
-        const QString where =
-            delayUs
-                ? QStringLiteral("web via proxy, RTT %1 ms").arg(number(r.value(QStringLiteral("rtt_ms")), 1))
-                : QStringLiteral("loopback, RTT %1 ms").arg(number(r.value(QStringLiteral("rtt_ms")), 2));
-        for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
-            const QString cardsText = QLocale::c().toString(cards);
-            rows << Row{QStringLiteral("Push rate, %1 path (%2 cards, %3)").arg(path, cardsText, where),
-                        QStringLiteral("%1 cards/s (%2 s)")
-                            .arg(number(r.value(path + QStringLiteral(".rate")), 0),
-                                 number(r.value(path + QStringLiteral(".seconds")), 2)),
+        const auto value = [&](const QString& path, const char* key) {
+            return r.value(path + u'.' + QLatin1String(key));
+        };
+        const QString rtt = number(r.value(QStringLiteral("rtt_ms")), delayUs ? 1 : 2);
+        const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms").arg(rtt)
+                                      : QStringLiteral("loopback, RTT %1 ms").arg(rtt);
+        const QStringList paths = {QStringLiteral("insert"), QStringLiteral("update")};
+        for (const QString& path : paths) {
+            rows << Row{QStringLiteral("Push rate, %1 path, %2 cards (%3)").arg(path, count(cards), where),
+                        QStringLiteral("%1 cards/s (%2 s; agent CPU %3 ms/card)")
+                            .arg(number(value(path, "rate"), 0), number(value(path, "seconds"), 1),
+                                 number(value(path, "cpu_ms_per_card"), 2)),
                         none, none};
         }
-        for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
-            const double web = r.value(path + QStringLiteral(".web_per_card"));
-            const double erp = r.value(path + QStringLiteral(".erp_per_card"));
-            rows << Row{QStringLiteral("Web round trips per card, %1 path (%2)").arg(path, where),
-                        number(web, 3), QStringLiteral("2"), verdict(web == 2.0)};
-            rows << Row{QStringLiteral("ERP statements per card, %1 path (%2)").arg(path, where),
-                        number(erp, 3), QStringLiteral("1"), verdict(erp == 1.0)};
-        }
+        // Exact: the statements counted over each run, against the cards it pushed.
+        const auto perCard = [&](const char* what, const char* key, int target) {
+            const qint64 insert = qint64(value(paths[0], key)), update = qint64(value(paths[1], key));
+            const qint64 expected = qint64(target) * cards;
+            rows << Row{
+                QStringLiteral("%1 per card, insert / update path (%2)").arg(QLatin1String(what), where),
+                QStringLiteral("%1 / %2 (%3 / %4 for %5 cards)")
+                    .arg(number(double(insert) / cards, 3), number(double(update) / cards, 3),
+                         count(int(insert)), count(int(update)), count(cards)),
+                QStringLiteral("%1 / %1").arg(target), verdict(insert == expected && update == expected)};
+        };
+        perCard("Web round trips", "web_statements", 2);
+        perCard("ERP statements", "erp_statements", 1);
     };
     if (wanted("push"))
         measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0); });
@@ -587,10 +634,11 @@ int runAll(const QStringList& only)
     auto memoryRow = [&](int cards, double limitMiB) {
         say(QStringLiteral("Pavora's memory with %1 marked cards").arg(cards));
         const Memory m = measureProgram(admin, cards);
-        rows << Row{QStringLiteral("Pavora resident memory, connected, %1 cards in qUrunKart1")
-                        .arg(QLocale::c().toString(cards)),
-                    QStringLiteral("%1 MiB (peak %2 MiB)").arg(number(m.rssMiB, 1), number(m.peakMiB, 1)),
-                    QStringLiteral("≤ %1 MiB").arg(limitMiB), verdict(m.rssMiB <= limitMiB)};
+        rows << Row{
+            QStringLiteral("Pavora resident memory, connected, %1 cards in qUrunKart1").arg(count(cards)),
+            QStringLiteral("%1 MiB (own data %2 MiB, mapped files %3 MiB; peak %4 MiB)")
+                .arg(mib(m.rss), mib(m.anon), mib(m.file), mib(m.peak)),
+            QStringLiteral("≤ %1 MiB").arg(limitMiB), verdict(m.rss <= qint64(limitMiB * 1024))};
     };
     if (wanted("memory")) {
         measure(rows, QStringLiteral("Pavora resident memory, idle"), [&] { memoryRow(idleRssCards, 40); });
@@ -617,9 +665,10 @@ int runAll(const QStringList& only)
                         none};
         });
 
-    std::printf("Pavora benchmark, %s\n", qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    std::printf("Pavora benchmark, %s\n",
+                qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t"))));
     std::printf("%s\n", qPrintable(machineLine()));
-    std::printf("%s %s\n\n", qPrintable(server), qPrintable(version));
+    std::printf("%s\n\n", qPrintable(server));
     std::printf("| What | Measured | Target | Result |\n|---|---|---|---|\n");
     bool allPass = true;
     for (const Row& r : std::as_const(rows)) {
