@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <stdexcept>
 
 namespace pavora {
@@ -17,10 +18,17 @@ void requireValid(bool valid)
 }
 } // namespace
 
+// Opening the codec by name costs more than converting a line, and the exports convert hundreds of
+// thousands of them: each thread keeps one encoder and one decoder, stateless and reset before every
+// use, so no call sees what an earlier one left (a lone high surrogate at the end becomes "?" too).
 QByteArray toAnsi(const QString& text)
 {
-    QStringEncoder encoder(kCodePage);
+    // ASCII is the same in the code page, and most lines of the exports hold nothing else.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
+    thread_local QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
     requireValid(encoder.isValid());
+    encoder.resetState();
     QByteArray bytes = encoder.encode(text);
     if (!encoder.hasError())
         return bytes;
@@ -38,8 +46,9 @@ QByteArray toAnsi(const QString& text)
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    QStringDecoder decoder(kCodePage);
+    thread_local QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
     requireValid(decoder.isValid());
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
