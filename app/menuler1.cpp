@@ -326,12 +326,22 @@ void TMenuler1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        // The user's minimise reaches us from the window system; a minimise set from code does not.
+        // The user's minimise reaches us from the window system; a minimise set from code does not. A
+        // window manager also reports its own steps of iconifying the window Timer2 minimised, and may
+        // report a window it is mapping as iconic for a moment: neither is the user's.
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if (event->spontaneous() && isMinimized() && !(change->oldState() & Qt::WindowMinimized))
+        if (event->spontaneous() && isMinimized() && !(change->oldState() & Qt::WindowMinimized) &&
+            !m_ownMinimise)
             QMetaObject::invokeMethod(
-                this, [this] { run(&TMenuler1::ApplicationEvents1Minimize, this); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (isVisible() && isMinimized() && !m_ownMinimise)
+                        run(&TMenuler1::ApplicationEvents1Minimize, this);
+                },
+                Qt::QueuedConnection);
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // Back in front, by the user's hand: the next minimise is the user's again.
+        m_ownMinimise = false;
         run(&TMenuler1::FormActivate, this);
     }
 }
@@ -360,6 +370,7 @@ void TMenuler1::Timer2Timer(QObject*)
         Baglan_(SpeedButton2);
         Timer2->stop();
         // A plain minimise: the window stays shown on the task bar, no tray icon, no balloon.
+        m_ownMinimise = true;
         setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
     });
     m_timer2Attempt = false;

@@ -210,6 +210,7 @@ private:
     MessageHandler m_aboutHandler;
     bool m_timer2Attempt = false;
     bool m_timer1Tick = false;
+    bool m_ownMinimise = false; // Timer2's plain minimise is in force
 };
 
 } // namespace pavora

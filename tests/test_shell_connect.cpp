@@ -42,6 +42,7 @@ private Q_SLOTS:
     void timer2Tick_data();
     void timer2Tick();
     void timer2RetriesAndHoldsBack();
+    void timer2MinimiseOutlivesWindowManagerReports();
     void timer2ConnectsByItself();
     void switchHandler();
     void webConnectionStartValues_data();
@@ -211,6 +212,38 @@ void TestShellConnect::timer2Tick()
     QVERIFY(w.isVisible());
     QVERIFY(!w.TrayIcon1->isVisible());
     QVERIFY(w.balloonsShown().isEmpty());
+}
+
+void TestShellConnect::timer2MinimiseOutlivesWindowManagerReports()
+{
+    Shell s(testIni(), /*keepTimer2=*/true);
+    TMenuler1& w = s.w();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Timer2Timer();
+    QVERIFY(w.isMinimized());
+
+    // A window manager iconifying the window reports its steps as if they were the user's minimise.
+    w.windowHandle()->setWindowStates(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isMinimized(), 2000);
+    w.windowHandle()->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMinimized(), 2000);
+    QTest::qWait(0);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.TrayIcon1->isVisible());
+
+    // Once the user has brought the window back to the front, a minimise is the user's again. (An
+    // iconified window has lost the focus to another one.)
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 2000);
+    w.windowHandle()->setWindowStates(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isMinimized(), 2000);
+    w.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isActiveWindow(), 2000);
+    w.windowHandle()->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+    QVERIFY(w.TrayIcon1->isVisible());
 }
 
 void TestShellConnect::timer2RetriesAndHoldsBack()
