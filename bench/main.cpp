@@ -95,6 +95,13 @@ WebConnection::Params webParams()
     return {QStringLiteral("127.0.0.1"), webDb, webUser, QStringLiteral("web")};
 }
 
+// Both connections of the components on the benchmark's server; neither is opened here.
+void pointAtServer(DataComponents& data)
+{
+    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
+    data.FDConnection1.setParams(webParams());
+}
+
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -200,8 +207,7 @@ int runPush(int cards, int oneWayDelayUs)
     DataComponents data;
     BenchHost host;
     ProductSync sync(data, host);
-    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
-    data.FDConnection1.setParams(webParams());
+    pointAtServer(data);
     data.ADOConnection1.open();
     data.FDConnection1.open();
 
@@ -285,8 +291,7 @@ IdleTick measureIdleTick(Admin& admin)
     DataComponents data;
     BenchHost host;
     ProductSync sync(data, host);
-    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
-    data.FDConnection1.setParams(webParams());
+    pointAtServer(data);
     // What the connect command leaves: the ERP open, the marked cards loaded; the web connection closed.
     data.ADOConnection1.open();
     data.qUrunKart1.setText(connectStatement);
