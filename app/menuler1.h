@@ -194,6 +194,11 @@ private:
     void buildTray();
     void setTanimlarEnabled(bool enabled);
 
+    // The connect button's two captions, and the maker's name in the tray and the About box.
+    static const QString kBaglan;
+    static const QString kBaglandi;
+    static const QString kMaker;
+
     DataComponents m_data;
     ProductSync m_sync{m_data, *this};
     pavora::ErpLogin m_erpLogin;

@@ -84,22 +84,28 @@ void say(const QString& line)
 
 ErpLogin erpLogin()
 {
-    return ErpLogin{requiredEnv("PAVORA_BENCH_DSN"), erpUser, QStringLiteral("erp"),
-                    QStringLiteral("pavora_erp"), QStringLiteral("001")};
+    return ErpLogin{.SQLSunucu = requiredEnv("PAVORA_BENCH_DSN"),
+                    .SQLKull = erpUser,
+                    .SQLPass = QStringLiteral("erp"),
+                    .SQLDB = QStringLiteral("pavora_erp"),
+                    .QoFirma = QStringLiteral("001")};
 }
 
 // The web account over TCP: "127.0.0.1" keeps Connector/C off the socket, and with no port given it takes
 // MYSQL_TCP_PORT, the server's or the latency proxy's.
-WebConnection::Params webParams()
+WebLogin benchWebLogin()
 {
-    return {QStringLiteral("127.0.0.1"), webDb, webUser, QStringLiteral("web")};
+    return {.SrvName = QStringLiteral("127.0.0.1"),
+            .SrvUser = webUser,
+            .SrvPass = QStringLiteral("web"),
+            .SrvDB = webDb};
 }
 
 // Both connections of the components on the benchmark's server; neither is opened here.
 void pointAtServer(DataComponents& data)
 {
     data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
-    data.FDConnection1.setParams(webParams());
+    data.FDConnection1.setLogin(benchWebLogin());
 }
 
 double seconds(const QElapsedTimer& t)
@@ -152,11 +158,7 @@ public:
     void setRunCaption(const QString& text) override { caption = text; }
     QString priceList() const override { return QStringLiteral("Fiyat2"); }
     QString firmNumber() const override { return QStringLiteral("1"); }
-    WebLogin webLogin() const override
-    {
-        const WebConnection::Params p = webParams();
-        return {p.server, p.user, p.password, p.database};
-    }
+    WebLogin webLogin() const override { return benchWebLogin(); }
     void setQueueCount(const QString&) override {}
     void processEvents() override { QCoreApplication::processEvents(); }
 };
@@ -299,7 +301,7 @@ IdleTick measureIdleTick(Admin& admin)
 
     const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
     for (int i = 0; i < idleTicks; ++i)
-        sync.timer1Timer();
+        sync.runQueueCycle();
     const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
     if (data.FDConnection1.isOpen() || !host.log.isEmpty())
         fail(QStringLiteral("an idle tick reached the web database or logged something"));
@@ -370,7 +372,7 @@ Timing measureXmlExport(Admin& admin, const QString& dir)
 {
     loadOrders(admin, xmlOrders, xmlLinesPerOrder);
     DataComponents data;
-    data.FDConnection1.setParams(webParams());
+    data.FDConnection1.setLogin(benchWebLogin());
     BenchHost host;
     LineBuffer buffer;
     const QString path = dir + QStringLiteral("/URUN.XML");

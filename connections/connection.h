@@ -12,19 +12,19 @@
 
 namespace pavora {
 
-// A parameter value as bound by name on a statement object.
+// A parameter value as bound by name on a statement object. A statement runs only once every marker
+// has a value, so the connections never see an unbound one.
 struct ParamValue
 {
     enum class Type
     {
-        Unbound,
         Text,
         Float,
         Integer,
         Boolean,
         DateTime
     };
-    Type type = Type::Unbound;
+    Type type = Type::Text;
     QString text;
     double number = 0;
     qint32 integer = 0;

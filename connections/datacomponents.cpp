@@ -28,8 +28,10 @@ DataComponents::DataComponents()
 {
     qUrunKart1.setDeclaredFields(stockCardFields());
     // The web connection's start values, in force until a change-queue cycle applies the web settings.
-    FDConnection1.setParams({QStringLiteral("localhost"), QStringLiteral("e4_yzigcyh"),
-                             QStringLiteral("e4_yzigcyh"), QStringLiteral("4t#wpRhLXX")});
+    FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
+                            .SrvUser = QStringLiteral("e4_yzigcyh"),
+                            .SrvPass = QStringLiteral("4t#wpRhLXX"),
+                            .SrvDB = QStringLiteral("e4_yzigcyh")});
 }
 
 } // namespace pavora

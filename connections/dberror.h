@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "error.h"
 
 namespace pavora {
 
-// The one error type of the database layer. Its text is the server's or driver's own message, so the
-// standard error box can show it unchanged.
-class DbError : public std::runtime_error
+// An error of the database layer: the server's or driver's own message. Its own type lets callers tell
+// a database failure from the program's own rules.
+class DbError : public Error
 {
 public:
-    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using Error::Error;
 };
 
 } // namespace pavora

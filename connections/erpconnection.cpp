@@ -69,7 +69,7 @@ void checkOdbc(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
     throw DbError(diagnostics(type, handle));
 }
 
-// Owns one statement handle for the length of a run.
+// Owns one statement handle for the length of a run; not copyable, so the handle is freed once.
 struct Statement
 {
     SQLHSTMT h = SQL_NULL_HSTMT;
@@ -78,6 +78,8 @@ struct Statement
         checkOdbc(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc);
     }
     ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
     void check(SQLRETURN rc) const { checkOdbc(rc, SQL_HANDLE_STMT, h); }
 };
 
@@ -142,6 +144,119 @@ bool getPieces(const Statement& st, SQLSMALLINT column, SQLSMALLINT cType, Char 
         value.append(chunk, got);
         if (g == SQL_SUCCESS)
             return true;
+    }
+}
+
+// Binds one value per marker, in order. `bound` holds the values' storage and must outlive the run.
+void bindParameters(const Statement& st, const std::vector<ParamValue>& values,
+                    std::vector<BoundParam>& bound)
+{
+    bound.assign(values.size(), BoundParam{});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const ParamValue& v = values[i];
+        BoundParam& b = bound[i];
+        const SQLUSMALLINT n = SQLUSMALLINT(i + 1);
+        switch (v.type) {
+        case ParamValue::Type::Text: {
+            b.text = v.text.toStdU16String();
+            // The exact length in bytes: a length that counted a terminator would send it along.
+            b.indicator = SQLLEN(b.text.size() * sizeof(char16_t));
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                      std::max<SQLULEN>(b.text.size(), 1), 0, b.text.data(), b.indicator,
+                                      &b.indicator));
+            break;
+        }
+        case ParamValue::Type::Float:
+            b.number = v.number;
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.number, 0,
+                                      nullptr));
+            break;
+        case ParamValue::Type::Integer:
+            b.integer = v.integer;
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.integer,
+                                      0, nullptr));
+            break;
+        case ParamValue::Type::Boolean:
+            b.bit = v.boolean ? 1 : 0;
+            st.check(
+                SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, nullptr));
+            break;
+        case ParamValue::Type::DateTime: {
+            const QDate d = v.dateTime.date();
+            const QTime t = v.dateTime.time();
+            b.ts = SQL_TIMESTAMP_STRUCT{SQLSMALLINT(d.year()),           SQLUSMALLINT(d.month()),
+                                        SQLUSMALLINT(d.day()),           SQLUSMALLINT(t.hour()),
+                                        SQLUSMALLINT(t.minute()),        SQLUSMALLINT(t.second()),
+                                        SQLUINTEGER(t.msec()) * 1000000u};
+            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23,
+                                      3, &b.ts, 0, nullptr));
+            break;
+        }
+        }
+    }
+}
+
+// The result's column names and SQL types.
+std::vector<SQLSMALLINT> describeColumns(const Statement& st, ResultSet& result)
+{
+    SQLSMALLINT columns = 0;
+    st.check(SQLNumResultCols(st.h, &columns));
+    QStringList names;
+    std::vector<SQLSMALLINT> types;
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        st.check(SQLDescribeColW(st.h, SQLUSMALLINT(c), name, SQLSMALLINT(std::size(name)), &nameLength,
+                                 &type, &size, &digits, &nullable));
+        names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                    std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
+        types.push_back(type);
+    }
+    result.setColumns(names);
+    return types;
+}
+
+void fetchRows(const Statement& st, const std::vector<SQLSMALLINT>& types, ResultSet& result)
+{
+    const SQLSMALLINT columns = SQLSMALLINT(types.size());
+    // Every column is fetched as text in pieces, so values of any length and type arrive whole: numbers,
+    // dates and times as narrow text, which is plain ASCII in every code page and spares the driver a
+    // character-set conversion per cell; everything else as wide text. Only BIT columns, which some
+    // drivers hand over as a raw byte, are fetched as numbers.
+    std::u16string wide;
+    std::string narrow;
+    char16_t chunk[2048];
+    char narrowChunk[256];
+    for (;;) {
+        SQLRETURN f = SQLFetch(st.h);
+        if (f == SQL_NO_DATA)
+            break;
+        st.check(f);
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            const SQLSMALLINT type = types[std::size_t(c - 1)];
+            if (type == SQL_BIT) {
+                unsigned char bit = 0;
+                SQLLEN indicator = 0;
+                st.check(SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_BIT, &bit, sizeof bit, &indicator));
+                if (indicator == SQL_NULL_DATA)
+                    result.appendNull();
+                else
+                    result.appendCell(bit ? "1" : "0", 1);
+                continue;
+            }
+            if (asciiText(type)) {
+                if (getPieces(st, c, SQL_C_CHAR, narrowChunk, narrow))
+                    result.appendCell(narrow.data(), narrow.size());
+                else
+                    result.appendNull();
+                continue;
+            }
+            if (getPieces(st, c, SQL_C_WCHAR, chunk, wide))
+                appendUtf8(result, wide);
+            else
+                result.appendNull();
+        }
     }
 }
 
@@ -211,56 +326,8 @@ void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValu
     if (!m_dbc)
         throw DbError(QStringLiteral("Connection is not open"));
     Statement st(static_cast<SQLHDBC>(m_dbc));
-
-    std::vector<BoundParam> bound(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const ParamValue& v = values[i];
-        BoundParam& b = bound[i];
-        const SQLUSMALLINT n = SQLUSMALLINT(i + 1);
-        switch (v.type) {
-        case ParamValue::Type::Text: {
-            b.text = v.text.toStdU16String();
-            // The exact length in bytes: a length that counted a terminator would send it along.
-            b.indicator = SQLLEN(b.text.size() * sizeof(char16_t));
-            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                      std::max<SQLULEN>(b.text.size(), 1), 0, b.text.data(), b.indicator,
-                                      &b.indicator));
-            break;
-        }
-        case ParamValue::Type::Float:
-            b.number = v.number;
-            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.number, 0,
-                                      nullptr));
-            break;
-        case ParamValue::Type::Integer:
-            b.integer = v.integer;
-            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.integer,
-                                      0, nullptr));
-            break;
-        case ParamValue::Type::Boolean:
-            b.bit = v.boolean ? 1 : 0;
-            st.check(
-                SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, nullptr));
-            break;
-        case ParamValue::Type::DateTime: {
-            const QDate d = v.dateTime.date();
-            const QTime t = v.dateTime.time();
-            b.ts = SQL_TIMESTAMP_STRUCT{SQLSMALLINT(d.year()),           SQLUSMALLINT(d.month()),
-                                        SQLUSMALLINT(d.day()),           SQLUSMALLINT(t.hour()),
-                                        SQLUSMALLINT(t.minute()),        SQLUSMALLINT(t.second()),
-                                        SQLUINTEGER(t.msec()) * 1000000u};
-            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23,
-                                      3, &b.ts, 0, nullptr));
-            break;
-        }
-        case ParamValue::Type::Unbound:
-            b.indicator = SQL_NULL_DATA;
-            st.check(SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0,
-                                      &b.indicator));
-            break;
-        }
-    }
-
+    std::vector<BoundParam> bound;
+    bindParameters(st, values, bound);
     QString text = sql.withPlaceholders(QStringLiteral("?"));
     const SQLRETURN rc = SQLExecDirectW(st.h, w(text), SQL_NTS);
     if (rc != SQL_NO_DATA)
@@ -268,62 +335,9 @@ void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValu
     if (!result)
         return;
 
-    SQLSMALLINT columns = 0;
-    st.check(SQLNumResultCols(st.h, &columns));
-    QStringList names;
-    std::vector<SQLSMALLINT> types;
-    for (SQLSMALLINT c = 1; c <= columns; ++c) {
-        SQLWCHAR name[256];
-        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        st.check(SQLDescribeColW(st.h, SQLUSMALLINT(c), name, SQLSMALLINT(std::size(name)), &nameLength,
-                                 &type, &size, &digits, &nullable));
-        names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
-                                    std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
-        types.push_back(type);
-    }
-    result->setColumns(names);
-    if (columns == 0)
-        return;
-
-    // Every column is fetched as text in pieces, so values of any length and type arrive whole: numbers,
-    // dates and times as narrow text, which is plain ASCII in every code page and spares the driver a
-    // character-set conversion per cell; everything else as wide text. Only BIT columns, which some
-    // drivers hand over as a raw byte, are fetched as numbers.
-    std::u16string wide;
-    std::string narrow;
-    char16_t chunk[2048];
-    char narrowChunk[256];
-    for (;;) {
-        SQLRETURN f = SQLFetch(st.h);
-        if (f == SQL_NO_DATA)
-            break;
-        st.check(f);
-        for (SQLSMALLINT c = 1; c <= columns; ++c) {
-            const SQLSMALLINT type = types[std::size_t(c - 1)];
-            if (type == SQL_BIT) {
-                unsigned char bit = 0;
-                SQLLEN indicator = 0;
-                st.check(SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_BIT, &bit, sizeof bit, &indicator));
-                if (indicator == SQL_NULL_DATA)
-                    result->appendNull();
-                else
-                    result->appendCell(bit ? "1" : "0", 1);
-                continue;
-            }
-            if (asciiText(type)) {
-                if (getPieces(st, c, SQL_C_CHAR, narrowChunk, narrow))
-                    result->appendCell(narrow.data(), narrow.size());
-                else
-                    result->appendNull();
-                continue;
-            }
-            if (getPieces(st, c, SQL_C_WCHAR, chunk, wide))
-                appendUtf8(*result, wide);
-            else
-                result->appendNull();
-        }
-    }
+    const std::vector<SQLSMALLINT> types = describeColumns(st, *result);
+    if (!types.empty())
+        fetchRows(st, types, *result);
 }
 
 } // namespace pavora

@@ -1,21 +1,12 @@
 #pragma once
 
 #include "connection.h"
+#include "logins.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace pavora {
-
-// The ERP values copied from the settings at every connect attempt.
-struct ErpLogin
-{
-    QString SQLSunucu;
-    QString SQLKull;
-    QString SQLPass;
-    QString SQLDB;
-    QString QoFirma;
-};
 
 // Maps the ERP login onto an ODBC connection string. `dataSources` are the names the driver manager
 // knows, `drivers` the installed driver names; a data source named exactly like the server wins,

@@ -22,7 +22,7 @@ void Query::setText(const QString& text)
         if (!known)
             m_paramNames << marker;
     }
-    m_params.assign(m_paramNames.size(), ParamValue{});
+    m_params.assign(m_paramNames.size(), std::nullopt);
 }
 
 QStringList Query::parameterNames() const
@@ -88,10 +88,10 @@ std::vector<ParamValue> Query::markerValues() const
     for (const QString& marker : m_sql.markers) {
         for (qsizetype i = 0; i < m_paramNames.size(); ++i) {
             if (m_paramNames[i].compare(marker, Qt::CaseInsensitive) == 0) {
-                if (m_params[i].type == ParamValue::Type::Unbound)
+                if (!m_params[i])
                     throw DbError(
                         QStringLiteral("%1: No value given for parameter '%2'").arg(m_name, marker));
-                out.push_back(m_params[i]);
+                out.push_back(*m_params[i]);
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,8 @@ private:
     QString m_text;
     SqlText m_sql;
     QStringList m_paramNames;
-    std::vector<ParamValue> m_params; // one per distinct name, in m_paramNames order
+    std::vector<std::optional<ParamValue>>
+        m_params; // one per distinct name, in m_paramNames order; empty until bound
     QStringList m_declared;
     std::function<void()> m_afterMove;
     std::vector<std::pair<int, Observer>> m_observers;

@@ -40,8 +40,8 @@ void WebConnection::doOpen()
     const my_bool off = 0;
     mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &off);
     mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
-    const QByteArray host = m_params.server.toUtf8(), user = m_params.user.toUtf8(),
-                     password = m_params.password.toUtf8(), database = m_params.database.toUtf8();
+    const QByteArray host = m_login.SrvName.toUtf8(), user = m_login.SrvUser.toUtf8(),
+                     password = m_login.SrvPass.toUtf8(), database = m_login.SrvDB.toUtf8();
     // Port 0: the client library's default (MYSQL_TCP_PORT, or the socket for "localhost").
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
                             database.isEmpty() ? nullptr : database.constData(), 0, nullptr, 0)) {
@@ -89,9 +89,6 @@ QString WebConnection::substitute(const SqlText& sql, const std::vector<ParamVal
             out += v.dateTime.isValid()
                        ? u'\'' + v.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'\''
                        : QStringLiteral("NULL");
-            break;
-        case ParamValue::Type::Unbound:
-            out += QStringLiteral("NULL");
             break;
         }
         out += sql.pieces[i + 1];

@@ -1,21 +1,13 @@
 #pragma once
 
 #include "connection.h"
+#include "logins.h"
 
 #include <QString>
 
 struct st_mysql;
 
 namespace pavora {
-
-// The web account copied from the settings at every load.
-struct WebLogin
-{
-    QString SrvName;
-    QString SrvUser;
-    QString SrvPass;
-    QString SrvDB;
-};
 
 // The web database over MariaDB Connector/C. Parameters are substituted on the client as escaped
 // literals, so every statement costs exactly one round trip. utf8mb4, SSL off, the client's default
@@ -26,16 +18,9 @@ public:
     WebConnection();
     ~WebConnection() override;
 
-    struct Params
-    {
-        QString server;
-        QString database;
-        QString user;
-        QString password;
-    };
     // Takes effect at the next open.
-    void setParams(const Params& p) { m_params = p; }
-    const Params& params() const { return m_params; }
+    void setLogin(const WebLogin& login) { m_login = login; }
+    const WebLogin& login() const { return m_login; }
 
     void run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result) override;
 
@@ -48,7 +33,7 @@ protected:
 
 private:
     [[noreturn]] void fail();
-    Params m_params;
+    WebLogin m_login;
     st_mysql* m_mysql = nullptr;
 };
 

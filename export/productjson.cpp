@@ -1,12 +1,12 @@
 #include "productjson.h"
 
 #include "ansitext.h"
+#include "error.h"
 #include "numbertext.h"
 #include "query.h"
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace pavora {
 
@@ -64,7 +64,7 @@ void checkFirm(const QString& firm)
     for (const QChar c : firm)
         digits = digits && c >= u'0' && c <= u'9';
     if (!digits)
-        throw std::runtime_error((QStringLiteral("Geçersiz firma numarası: ") + firm).toUtf8().toStdString());
+        throw Error(QStringLiteral("Geçersiz firma numarası: ") + firm);
 }
 
 // The web shop's importer reads the name, unit and group values as UTF-8 and everything else in the

@@ -146,7 +146,28 @@ TAyarlar1::TAyarlar1(const QString& settingsPath, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildToolBar());
 
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFont(tahoma(font(), 10));
+    column->addWidget(PageControl1, 1);
+    buildGeneralTab();
+    buildErpTab();
+    buildFtpTab();
+    buildWebTab();
+    PageControl1->setCurrentIndex(0);
+
+    OpenDialog1 = new OpenFileDialog(this);
+
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(ToolButton1); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(ToolButton3); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+}
+
+// "Kaydet" and "Vazgeç", each followed by a separator.
+QToolBar* TAyarlar1::buildToolBar()
+{
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     toolBar->setFixedHeight(43);
@@ -157,70 +178,69 @@ TAyarlar1::TAyarlar1(const QString& settingsPath, QWidget* parent)
     toolBar->widgetForAction(toolBar->addSeparator())->setObjectName(QStringLiteral("ToolButton2"));
     toolBar->addWidget(ToolButton3);
     toolBar->widgetForAction(toolBar->addSeparator())->setObjectName(QStringLiteral("ToolButton4"));
-    column->addWidget(toolBar);
+    return toolBar;
+}
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFont(tahoma(font(), 10));
-    column->addWidget(PageControl1, 1);
+// "Genel Ayarlar": the published price list.
+void TAyarlar1::buildGeneralTab()
+{
+    Page page(PageControl1, "TabSheet1", QStringLiteral("Genel Ayarlar"), false);
+    ComboBox1 = new QComboBox(page.widget());
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert); // a typed text is a value, not a new item
+    ComboBox1->addItems({QStringLiteral("Fiyat1"), QStringLiteral("Fiyat2"), QStringLiteral("Fiyat3")});
+    ComboBox1->setCurrentIndex(-1); // the text comes from the settings load, never from the list
+    page.addRow(1, QStringLiteral("Liste Fiyatı:"), ComboBox1);
+}
 
-    {
-        Page page(PageControl1, "TabSheet1", QStringLiteral("Genel Ayarlar"), false);
-        ComboBox1 = new QComboBox(page.widget());
-        ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-        ComboBox1->setEditable(true);
-        ComboBox1->setInsertPolicy(QComboBox::NoInsert); // a typed text is a value, not a new item
-        ComboBox1->addItems({QStringLiteral("Fiyat1"), QStringLiteral("Fiyat2"), QStringLiteral("Fiyat3")});
-        ComboBox1->setCurrentIndex(-1); // the text comes from the settings load, never from the list
-        page.addRow(1, QStringLiteral("Liste Fiyatı:"), ComboBox1);
-    }
-    {
-        Page page(PageControl1, "TabSheet2", QStringLiteral("MSSQL Bilgileri"), true);
-        page.addRow(2, QStringLiteral("Server :"), Edit5 = lineEdit("Edit5", page.widget()));
-        page.addRow(3, QStringLiteral("Kullanıcı :"), Edit6 = lineEdit("Edit6", page.widget()));
-        page.addRow(4, QStringLiteral("Parola :"), Edit7 = lineEdit("Edit7", page.widget(), true));
-        page.addRow(5, QStringLiteral("DB İsmi :"), Edit8 = lineEdit("Edit8", page.widget()));
-        page.addRow(6, QStringLiteral("Firma :"), Edit9 = lineEdit("Edit9", page.widget()));
-    }
-    {
-        Page page(PageControl1, "TabSheet3", QStringLiteral("FTP Bilgileri"), true);
-        page.addRow(7, QStringLiteral("Ftp Server:"), Edit1 = lineEdit("Edit1", page.widget()));
-        page.addRow(8, QStringLiteral("Kullanıcı:"), Edit2 = lineEdit("Edit2", page.widget()));
-        page.addRow(9, QStringLiteral("Parola:"), Edit3 = lineEdit("Edit3", page.widget(), true));
+// "MSSQL Bilgileri": the ERP login.
+void TAyarlar1::buildErpTab()
+{
+    Page page(PageControl1, "TabSheet2", QStringLiteral("MSSQL Bilgileri"), true);
+    page.addRow(2, QStringLiteral("Server :"), Edit5 = lineEdit("Edit5", page.widget()));
+    page.addRow(3, QStringLiteral("Kullanıcı :"), Edit6 = lineEdit("Edit6", page.widget()));
+    page.addRow(4, QStringLiteral("Parola :"), Edit7 = lineEdit("Edit7", page.widget(), true));
+    page.addRow(5, QStringLiteral("DB İsmi :"), Edit8 = lineEdit("Edit8", page.widget()));
+    page.addRow(6, QStringLiteral("Firma :"), Edit9 = lineEdit("Edit9", page.widget()));
+}
 
-        CheckBox1 = new QCheckBox(QStringLiteral("Pasive :"), page.widget());
-        CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-        CheckBox1->setLayoutDirection(Qt::RightToLeft); // caption left of the box
-        QFont bold;
-        bold.setBold(true);
-        CheckBox1->setFont(bold);
-        page.addRow(CheckBox1);
+// "FTP Bilgileri": stored and shown only.
+void TAyarlar1::buildFtpTab()
+{
+    Page page(PageControl1, "TabSheet3", QStringLiteral("FTP Bilgileri"), true);
+    page.addRow(7, QStringLiteral("Ftp Server:"), Edit1 = lineEdit("Edit1", page.widget()));
+    page.addRow(8, QStringLiteral("Kullanıcı:"), Edit2 = lineEdit("Edit2", page.widget()));
+    page.addRow(9, QStringLiteral("Parola:"), Edit3 = lineEdit("Edit3", page.widget(), true));
 
-        Edit4 = lineEdit("Edit4", page.widget());
-        SpeedButton1 = new QToolButton(page.widget());
-        SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-        SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-        SpeedButton1->setAutoRaise(true);
-        auto* pathRow = new QHBoxLayout;
-        pathRow->setSpacing(2);
-        pathRow->addWidget(Edit4, 1);
-        pathRow->addWidget(SpeedButton1);
-        page.addRow(10, QStringLiteral("Görsel Yolu:"), pathRow);
-    }
-    {
-        Page page(PageControl1, "TabSheet4", QStringLiteral("Server Bilgileri"), true);
-        page.addRow(11, QStringLiteral("Server :"), Edit12 = lineEdit("Edit12", page.widget()));
-        page.addRow(12, QStringLiteral("Kullanıcı :"), Edit13 = lineEdit("Edit13", page.widget()));
-        page.addRow(13, QStringLiteral("Parola :"), Edit14 = lineEdit("Edit14", page.widget(), true));
-        page.addRow(14, QStringLiteral("DB İsmi :"), Edit15 = lineEdit("Edit15", page.widget()));
-    }
-    PageControl1->setCurrentIndex(0);
+    CheckBox1 = new QCheckBox(QStringLiteral("Pasive :"), page.widget());
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setLayoutDirection(Qt::RightToLeft); // caption left of the box
+    QFont bold;
+    bold.setBold(true);
+    CheckBox1->setFont(bold);
+    page.addRow(CheckBox1);
 
-    OpenDialog1 = new OpenFileDialog(this);
+    Edit4 = lineEdit("Edit4", page.widget());
+    SpeedButton1 = new QToolButton(page.widget());
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setAutoRaise(true);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->setSpacing(2);
+    pathRow->addWidget(Edit4, 1);
+    pathRow->addWidget(SpeedButton1);
+    page.addRow(10, QStringLiteral("Görsel Yolu:"), pathRow);
+}
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(ToolButton1); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(ToolButton3); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+// "Server Bilgileri": the web database login.
+void TAyarlar1::buildWebTab()
+{
+    Page page(PageControl1, "TabSheet4", QStringLiteral("Server Bilgileri"), true);
+    page.addRow(11, QStringLiteral("Server :"), Edit12 = lineEdit("Edit12", page.widget()));
+    page.addRow(12, QStringLiteral("Kullanıcı :"), Edit13 = lineEdit("Edit13", page.widget()));
+    page.addRow(13, QStringLiteral("Parola :"), Edit14 = lineEdit("Edit14", page.widget(), true));
+    page.addRow(14, QStringLiteral("DB İsmi :"), Edit15 = lineEdit("Edit15", page.widget()));
 }
 
 QLineEdit* TAyarlar1::edit(Setting key) const

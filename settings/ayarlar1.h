@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 
 namespace pavora {
@@ -81,6 +82,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QToolBar* buildToolBar();
+    void buildGeneralTab();
+    void buildErpTab();
+    void buildFtpTab();
+    void buildWebTab();
     QLineEdit* edit(Setting key) const;
     QString m_settingsPath;
 };

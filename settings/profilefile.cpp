@@ -1,11 +1,11 @@
 #include "profilefile.h"
 #include "ansitext.h"
+#include "error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace pavora {
@@ -114,7 +114,7 @@ Position locate(const std::vector<Line>& lines, const QString& section, const QS
 
 [[noreturn]] void failWrite(const QString& path)
 {
-    throw std::runtime_error(("Unable to write to " + path).toStdString());
+    throw Error(QStringLiteral("Unable to write to ") + path);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ QString readProfileString(const QString& path, const QString& section, const QSt
 // Sets `key` in `section` to `value`, creating the file and the section when missing. The key's line is
 // replaced where it stands (or added at the end of its section); every other line keeps its bytes. New
 // lines end like the file's existing ones, CR LF in a new file. The file is replaced atomically, so a
-// failure never leaves half a file. Throws std::runtime_error("Unable to write to " + path) on failure.
+// failure never leaves half a file. Throws an Error("Unable to write to " + path) on failure.
 void writeProfileString(const QString& path, const QString& section, const QString& key,
                         const QString& value);
 

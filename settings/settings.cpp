@@ -43,8 +43,11 @@ void saveSettings(const QString& path, const SettingsFields& fields)
 
 ErpLogin erpLoginFrom(const SettingsFields& fields)
 {
-    return {fields.value(Setting::SQLSunucu), fields.value(Setting::SQLKull), fields.value(Setting::SQLPass),
-            fields.value(Setting::SQLDB), fields.value(Setting::QoFirma)};
+    return {.SQLSunucu = fields.value(Setting::SQLSunucu),
+            .SQLKull = fields.value(Setting::SQLKull),
+            .SQLPass = fields.value(Setting::SQLPass),
+            .SQLDB = fields.value(Setting::SQLDB),
+            .QoFirma = fields.value(Setting::QoFirma)};
 }
 
 } // namespace pavora

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "erpconnection.h"
-#include "webconnection.h"
+#include "logins.h"
 
 #include <QString>
 #include <array>

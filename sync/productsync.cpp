@@ -44,7 +44,7 @@ QString priceSource(const QString& priceList)
         return QStringLiteral("Fiyat1");
     if (priceList == QLatin1String("Fiyat3"))
         return QStringLiteral("Fiyat3");
-    throw SyncError(QStringLiteral("Geçersiz liste fiyatı: ") + priceList);
+    throw Error(QStringLiteral("Geçersiz liste fiyatı: ") + priceList);
 }
 
 QString quotedIdentifier(const QString& name)
@@ -70,8 +70,8 @@ QString ProductSync::runningCaption()
 void ProductSync::requireNoRun() const
 {
     if (m_running)
-        throw SyncError(QStringLiteral("Ürün gönderimi sürerken bu işlem yapılamaz; gönderimin bitmesini "
-                                       "bekleyin ya da durdurun"));
+        throw Error(QStringLiteral("Ürün gönderimi sürerken bu işlem yapılamaz; gönderimin bitmesini "
+                                   "bekleyin ya da durdurun"));
 }
 
 // ---- The product push
@@ -179,13 +179,13 @@ void ProductSync::sendCurrentRow()
 
 // ---- The change-queue cycle
 
-bool ProductSync::toggleSwitchClick(bool on, bool erpOpen)
+bool ProductSync::switchAutoSync(bool on, bool erpOpen)
 {
     m_host.setAutoSync(on);
     return on && erpOpen;
 }
 
-void ProductSync::timer1Timer()
+void ProductSync::runQueueCycle()
 {
     // A tick that falls due inside a run's pump would reopen the stock-card query and the web
     // connection under the running push.
@@ -206,9 +206,8 @@ void ProductSync::timer1Timer()
     m_data.qUrunKart1.setText(queuedCardsText);
     m_data.qUrunKart1.open();
 
-    const WebLogin login = m_host.webLogin();
     m_data.FDConnection1.close();
-    m_data.FDConnection1.setParams({login.SrvName, login.SrvDB, login.SrvUser, login.SrvPass});
+    m_data.FDConnection1.setLogin(m_host.webLogin());
     m_data.FDConnection1.open();
     m_host.setStatus(QStringLiteral("B2B Bağlandı"));
     m_host.addLog(QStringLiteral("B2B Server başladı"));
@@ -266,7 +265,7 @@ void ProductSync::sendGroups()
         }
     }
     if (shared.empty())
-        throw SyncError(QStringLiteral("Grup ve grup tablolarının ortak sütunu yok; gruplar gönderilemedi"));
+        throw Error(QStringLiteral("Grup ve grup tablolarının ortak sütunu yok; gruplar gönderilemedi"));
 
     web.setText(truncateGroupsText);
     web.execute();

@@ -4,16 +4,8 @@
 #include "synchost.h"
 
 #include <QString>
-#include <stdexcept>
 
 namespace pavora {
-
-// An error of the synchronisation's own rules (not of a database); its text is shown as it is.
-class SyncError : public std::runtime_error
-{
-public:
-    explicit SyncError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
 
 // The product push, the change-queue cycle and the bulk web commands of the main window. Every method
 // runs on the user-interface thread and raises errors to its caller, the window's guarded handler.
@@ -33,12 +25,13 @@ public:
     // A run that fails returns to idle before the error leaves it.
     void dataTransfer();
 
-    // Timer1Timer: one change-queue cycle. While a push run is in progress it does nothing at all.
-    void timer1Timer();
+    // One change-queue cycle (the main window's Timer1 tick). While a push run is in progress it does
+    // nothing at all.
+    void runQueueCycle();
 
-    // ToggleSwitch1Click for the switch's new state: starts or stops ActivityIndicator2 and returns
-    // whether Timer1 is to be enabled.
-    bool toggleSwitchClick(bool on, bool erpOpen);
+    // The automatic switch's new state (the main window's ToggleSwitch1 click): starts or stops
+    // ActivityIndicator2 and returns whether Timer1 is to be enabled.
+    bool switchAutoSync(bool on, bool erpOpen);
 
     void sendAll();    // mrnleriGnder1Click, "Tümü Ürünleri Gönder"
     void deleteAll();  // RUNCATEUrunlist1Click, "Tüm Ürünleri Sil"
@@ -47,7 +40,7 @@ public:
     // True from the start of a push run to its end, also when it ends in an error; unlike the caption,
     // which a stop request resets while the run still finishes its row.
     bool runInProgress() const { return m_running; }
-    // Throws a SyncError while a run is in progress: for commands that would reopen the stock-card query
+    // Throws an Error while a run is in progress: for commands that would reopen the stock-card query
     // or close a connection under the run (the browser's search, the connect toggle).
     void requireNoRun() const;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feedback.h"
-#include "webconnection.h"
+#include "logins.h"
 
 #include <QString>
 

@@ -103,8 +103,12 @@ private Q_SLOTS:
         test::resetErp();
         m_errors.clear();
         m_data = std::make_unique<DataComponents>();
-        m_data->ADOConnection1.setConnectionString(erpOdbcConnectionString(
-            ErpLogin{test::erpDsn(), erpUser, erpUser, test::erpDatabase(), QStringLiteral("1")}));
+        m_data->ADOConnection1.setConnectionString(
+            erpOdbcConnectionString(ErpLogin{.SQLSunucu = test::erpDsn(),
+                                             .SQLKull = erpUser,
+                                             .SQLPass = erpUser,
+                                             .SQLDB = test::erpDatabase(),
+                                             .QoFirma = QStringLiteral("1")}));
         m_window = std::make_unique<TUrunler1>(query());
         // The main window's row-change handler, as bound to the four ERP queries.
         for (Query* q : {&m_data->qUrunKart1, &m_data->ADOQuery1, &m_data->ADOQuery2, &m_data->qGrup1})

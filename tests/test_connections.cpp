@@ -15,8 +15,11 @@ const char* const probeTable =
 
 ErpLogin testErpLogin()
 {
-    return ErpLogin{test::erpDsn(), QStringLiteral("erp"), QStringLiteral("erp"), test::erpDatabase(),
-                    QStringLiteral("1")};
+    return ErpLogin{.SQLSunucu = test::erpDsn(),
+                    .SQLKull = QStringLiteral("erp"),
+                    .SQLPass = QStringLiteral("erp"),
+                    .SQLDB = test::erpDatabase(),
+                    .QoFirma = QStringLiteral("1")};
 }
 
 // One connection of either kind, opened on the test databases through the program's own mapping.
@@ -33,8 +36,10 @@ struct Probe
           database(erpSide ? test::erpDatabase() : test::webDatabase())
     {
         erp.setConnectionString(erpOdbcConnectionString(testErpLogin()));
-        web.setParams(
-            {QStringLiteral("localhost"), test::webDatabase(), QStringLiteral("web"), QStringLiteral("web")});
+        web.setLogin({.SrvName = QStringLiteral("localhost"),
+                      .SrvUser = QStringLiteral("web"),
+                      .SrvPass = QStringLiteral("web"),
+                      .SrvDB = test::webDatabase()});
         test::exec(database, QString::fromLatin1(probeTable));
     }
 };
@@ -335,9 +340,11 @@ void TestConnections::serverErrorIsClean()
 void TestConnections::freeTdsFailsQuickly()
 {
     ErpConnection c;
-    c.setConnectionString(erpOdbcConnectionString(ErpLogin{QStringLiteral("127.0.0.1,1"),
-                                                           QStringLiteral("sa"), QStringLiteral("x"),
-                                                           QStringLiteral("QO_FIRMA"), QStringLiteral("1")},
+    c.setConnectionString(erpOdbcConnectionString(ErpLogin{.SQLSunucu = QStringLiteral("127.0.0.1,1"),
+                                                           .SQLKull = QStringLiteral("sa"),
+                                                           .SQLPass = QStringLiteral("x"),
+                                                           .SQLDB = QStringLiteral("QO_FIRMA"),
+                                                           .QoFirma = QStringLiteral("1")},
                                                   {}, {QStringLiteral("FreeTDS")}));
     QElapsedTimer t;
     t.start();
@@ -354,8 +361,10 @@ void TestConnections::freeTdsFailsQuickly()
 void TestConnections::webRefusedConnection()
 {
     WebConnection c;
-    c.setParams(
-        {QStringLiteral("localhost"), test::webDatabase(), QStringLiteral("web"), QStringLiteral("wrong")});
+    c.setLogin({.SrvName = QStringLiteral("localhost"),
+                .SrvUser = QStringLiteral("web"),
+                .SrvPass = QStringLiteral("wrong"),
+                .SrvDB = test::webDatabase()});
     bool hook = false;
     c.setAfterConnect([&] { hook = true; });
     try {

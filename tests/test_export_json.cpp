@@ -17,8 +17,11 @@ namespace {
 
 QString erpConnectionString()
 {
-    return erpOdbcConnectionString(ErpLogin{test::erpDsn(), QStringLiteral("erp"), QStringLiteral("erp"),
-                                            test::erpDatabase(), QStringLiteral("001")});
+    return erpOdbcConnectionString(ErpLogin{.SQLSunucu = test::erpDsn(),
+                                            .SQLKull = QStringLiteral("erp"),
+                                            .SQLPass = QStringLiteral("erp"),
+                                            .SQLDB = test::erpDatabase(),
+                                            .QoFirma = QStringLiteral("001")});
 }
 
 // One item object as the web shop reads it; every value given as its bytes in the file.

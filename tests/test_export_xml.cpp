@@ -152,8 +152,10 @@ void TestExportXml::init()
 void TestExportXml::run(LineBuffer& buffer, RecordedFeedback& feedback)
 {
     WebConnection web;
-    web.setParams(
-        {QStringLiteral("localhost"), test::webDatabase(), QStringLiteral("web"), QStringLiteral("web")});
+    web.setLogin({.SrvName = QStringLiteral("localhost"),
+                  .SrvUser = QStringLiteral("web"),
+                  .SrvPass = QStringLiteral("web"),
+                  .SrvDB = test::webDatabase()});
     Query orders(web, QStringLiteral("FDQuery2"));
     Query lines(web, QStringLiteral("FDQuery3"));
     exportSalesOrdersXml(orders, lines, buffer, feedback, path());

@@ -137,10 +137,10 @@ void TestShell::startUpState()
 
     QVERIFY(!w.FDConnection1.isOpen());
     QVERIFY(!w.ADOConnection1.isOpen());
-    QCOMPARE(w.FDConnection1.params().server, QStringLiteral("localhost"));
-    QCOMPARE(w.FDConnection1.params().database, QStringLiteral("e4_yzigcyh"));
-    QCOMPARE(w.FDConnection1.params().user, QStringLiteral("e4_yzigcyh"));
-    QCOMPARE(w.FDConnection1.params().password, QStringLiteral("4t#wpRhLXX"));
+    QCOMPARE(w.FDConnection1.login().SrvName, QStringLiteral("localhost"));
+    QCOMPARE(w.FDConnection1.login().SrvDB, QStringLiteral("e4_yzigcyh"));
+    QCOMPARE(w.FDConnection1.login().SrvUser, QStringLiteral("e4_yzigcyh"));
+    QCOMPARE(w.FDConnection1.login().SrvPass, QStringLiteral("4t#wpRhLXX"));
     QCOMPARE(w.qUrunKart1.declaredFields().size(), 47);
 }
 

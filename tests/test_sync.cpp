@@ -422,14 +422,14 @@ void TestSync::eventsNestedInThePump()
             return;
         // A tick of Timer1 and "Tüm Ürünleri Sil" fall due inside the run; the browser's search asks
         // whether it may reopen the stock-card query.
-        env->host.handle([&] { env->sync.timer1Timer(); });
+        env->host.handle([&] { env->sync.runQueueCycle(); });
         env->host.handle([&] { env->sync.deleteAll(); });
         refusal = errorOf([&] { env->sync.requireNoRun(); });
     };
 
     const qint64 offset = generalLogSize();
     if (startedByCycle) {
-        env->sync.timer1Timer();
+        env->sync.runQueueCycle();
     } else {
         env->openMarkedCards();
         env->sync.sendAll();
@@ -473,7 +473,7 @@ void TestSync::toggleSwitch()
     QFETCH(bool, erpOpen);
     QFETCH(bool, timerEnabled);
     env->host.autoSync = !on;
-    QCOMPARE(env->sync.toggleSwitchClick(on, erpOpen), timerEnabled);
+    QCOMPARE(env->sync.switchAutoSync(on, erpOpen), timerEnabled);
     QCOMPARE(env->host.autoSync, on);
 }
 
@@ -493,7 +493,7 @@ void TestSync::idleTick()
     flushUserStatistics();
     const qint64 offset = generalLogSize();
 
-    env->sync.timer1Timer();
+    env->sync.runQueueCycle();
 
     QCOMPARE(env->host.label, QStringLiteral("0"));
     QCOMPARE(env->host.trace, QStringList{"label 0"});
@@ -540,8 +540,10 @@ void TestSync::busyTick()
     enqueue(queue);
     // The web connection still has its start values: the tick must connect with the web login.
     resetWeb(webStartAccount().database);
-    env->data.FDConnection1.setParams({QStringLiteral("localhost"), webStartAccount().database,
-                                       webStartAccount().user, webStartAccount().password});
+    env->data.FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
+                                      .SrvUser = webStartAccount().user,
+                                      .SrvPass = webStartAccount().password,
+                                      .SrvDB = webStartAccount().database});
     QSet<QString> distinct;
     for (const QString& code : queue) {
         if (!code.isNull())
@@ -551,7 +553,7 @@ void TestSync::busyTick()
 
     const qint64 offset = generalLogSize();
     for (int tick = 0; tick < ticks; ++tick)
-        env->sync.timer1Timer();
+        env->sync.runQueueCycle();
 
     QStringList sent;
     for (const Card& card : cards) {

@@ -52,7 +52,7 @@ void TestSyncFaults::webStopsInTheMiddleOfARun()
         }
     };
 
-    const QString error = errorOf([&] { env->sync.timer1Timer(); });
+    const QString error = errorOf([&] { env->sync.runQueueCycle(); });
     QVERIFY(!error.isEmpty());
     QCOMPARE(env->host.errors, QStringList{}); // one error, of the tick itself
     QVERIFY(!env->sync.runInProgress());
@@ -65,13 +65,13 @@ void TestSyncFaults::webStopsInTheMiddleOfARun()
 
     // While the server stays away, a tick fails at the connect and changes nothing.
     env->host.onPump = nullptr;
-    QVERIFY(!errorOf([&] { env->sync.timer1Timer(); }).isEmpty());
+    QVERIFY(!errorOf([&] { env->sync.runQueueCycle(); }).isEmpty());
     QCOMPARE(queuedCodes().size(), 140);
 
     // Back again: the next tick sends the rest and the queue empties.
     unlockAccount(QStringLiteral("web"));
     env->host.log.clear();
-    env->sync.timer1Timer();
+    env->sync.runQueueCycle();
     QCOMPARE(env->host.log.last(), QStringLiteral("B2B Server Ok."));
     QCOMPARE(env->host.balloon, QStringLiteral("140 Ürün Güncellendi!"));
     QCOMPARE(queuedCodes(), QStringList{});
@@ -91,7 +91,7 @@ void TestSyncFaults::erpConnectionLostDuringACycle()
             killConnections(QStringLiteral("erp"));
     };
 
-    QVERIFY(!errorOf([&] { env->sync.timer1Timer(); }).isEmpty());
+    QVERIFY(!errorOf([&] { env->sync.runQueueCycle(); }).isEmpty());
     QVERIFY(!env->sync.runInProgress());
     QCOMPARE(queuedCodes(), codes(cards).mid(3));
     verifyDequeuedAreSent(cards);
@@ -99,7 +99,7 @@ void TestSyncFaults::erpConnectionLostDuringACycle()
     // The next tick opens the ERP connection again and sends the rest; the fourth card, already on the
     // web, is updated rather than duplicated.
     env->host.onPump = nullptr;
-    env->sync.timer1Timer();
+    env->sync.runQueueCycle();
     QCOMPARE(env->host.label, QStringLiteral("7"));
     QCOMPARE(queuedCodes(), QStringList{});
     QCOMPARE(webCodes(), codes(cards));
@@ -115,7 +115,7 @@ void TestSyncFaults::webOutageOverSeveralTicks()
         AccountOutage outage(QStringLiteral("web"));
         for (int tick = 1; tick <= 3; ++tick) {
             env->host.log.clear();
-            const QString error = errorOf([&] { env->sync.timer1Timer(); });
+            const QString error = errorOf([&] { env->sync.runQueueCycle(); });
             QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
             // Each tick ends at the connect: the steps after it leave no trace.
             QCOMPARE(env->host.log, QStringList{"5 Ürün."});
@@ -127,7 +127,7 @@ void TestSyncFaults::webOutageOverSeveralTicks()
         }
     }
     // The first tick after the outage sends everything.
-    env->sync.timer1Timer();
+    env->sync.runQueueCycle();
     QCOMPARE(env->host.status, QStringLiteral("B2B Güncelleme OK!"));
     QCOMPARE(queuedCodes(), QStringList{});
     QCOMPARE(webCodes(), codes(cards));

@@ -25,8 +25,10 @@ public:
     QString caption = QStringLiteral("Başlat");
     QString priceListText = QStringLiteral("Fiyat2");
     QString firmText = QStringLiteral("1");
-    WebLogin login{QStringLiteral("localhost"), QStringLiteral("web"), QStringLiteral("web"),
-                   QStringLiteral("pavora_web")};
+    WebLogin login{.SrvName = QStringLiteral("localhost"),
+                   .SrvUser = QStringLiteral("web"),
+                   .SrvPass = QStringLiteral("web"),
+                   .SrvDB = QStringLiteral("pavora_web")};
     QString label = QStringLiteral("-");
     QStringList log; // in the order added; the log list shows it newest first
     QString status;
@@ -152,8 +154,11 @@ inline QString errorOf(const std::function<void()>& command)
 
 inline ErpLogin testErpLogin()
 {
-    return ErpLogin{erpDsn(), QStringLiteral("erp"), QStringLiteral("erp"), erpDatabase(),
-                    QStringLiteral("1")};
+    return ErpLogin{.SQLSunucu = erpDsn(),
+                    .SQLKull = QStringLiteral("erp"),
+                    .SQLPass = QStringLiteral("erp"),
+                    .SQLDB = erpDatabase(),
+                    .QoFirma = QStringLiteral("1")};
 }
 
 // Fresh databases and the objects of one main window: the ERP through the program's own mapping, the
@@ -171,8 +176,10 @@ struct SyncEnv
         resetErp();
         resetWeb();
         data.ADOConnection1.setConnectionString(erpOdbcConnectionString(testErpLogin()));
-        data.FDConnection1.setParams(
-            {QStringLiteral("localhost"), webDatabase(), QStringLiteral("web"), QStringLiteral("web")});
+        data.FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
+                                     .SrvUser = QStringLiteral("web"),
+                                     .SrvPass = QStringLiteral("web"),
+                                     .SrvDB = webDatabase()});
         data.qUrunKart1.setAfterMove([this] { ++cardMoves; });
     }
 

@@ -1,8 +1,8 @@
 #include "linebuffer.h"
 #include "ansitext.h"
+#include "error.h"
 
 #include <QSaveFile>
-#include <stdexcept>
 
 namespace pavora {
 
@@ -34,8 +34,7 @@ void LineBuffer::saveToFile(const QString& path) const
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
     // Written in large pieces: a line at a time costs more than the lines themselves.
     constexpr qsizetype piece = 1 << 16;
     QByteArray out;
@@ -49,8 +48,7 @@ void LineBuffer::saveToFile(const QString& path) const
     }
     file.write(out);
     if (!file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
 }
 
 } // namespace pavora

@@ -23,7 +23,7 @@ public:
     QStringList textLines() const; // decoded from Windows-1254, for display
 
     // Writes every line followed by CR LF, no byte-order mark. The file is replaced only once it has
-    // been written whole; a failure throws std::runtime_error and leaves an existing file as it was.
+    // been written whole; a failure throws an Error and leaves an existing file as it was.
     void saveToFile(const QString& path) const;
 
 private:

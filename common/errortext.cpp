@@ -1,4 +1,5 @@
 #include "errortext.h"
+#include "error.h"
 
 #include <QFileInfo>
 
@@ -14,6 +15,8 @@ QString innermostMessage(const std::exception& e)
     } catch (...) {
         return QString();
     }
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
     return QString::fromUtf8(e.what());
 }
 } // namespace

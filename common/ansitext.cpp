@@ -1,10 +1,10 @@
 #include "ansitext.h"
+#include "error.h"
 
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
-#include <stdexcept>
 
 namespace pavora {
 
@@ -14,7 +14,7 @@ constexpr const char* kCodePage = "windows-1254";
 void requireValid(bool valid)
 {
     if (!valid)
-        throw std::runtime_error("The Windows-1254 text codec is not available");
+        throw Error(QStringLiteral("The Windows-1254 text codec is not available"));
 }
 } // namespace
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace pavora {
+
+// The two database logins, named after their settings keys. Fill them with designated initialisers
+// (ErpLogin{.SQLSunucu = ..., ...}): several values are often the same text, and a swapped position
+// would pass unnoticed.
+
+// The ERP values copied from the settings at every connect attempt.
+struct ErpLogin
+{
+    QString SQLSunucu;
+    QString SQLKull;
+    QString SQLPass;
+    QString SQLDB;
+    QString QoFirma;
+};
+
+// The web account copied from the settings at every load.
+struct WebLogin
+{
+    QString SrvName;
+    QString SrvUser;
+    QString SrvPass;
+    QString SrvDB;
+};
+
+} // namespace pavora
