@@ -1,10 +1,9 @@
 #include "admin.h"
+#include "error.h"
 
 #include <QThread>
 
 #include <mysql.h>
-
-#include <stdexcept>
 
 namespace pavora::bench {
 
@@ -15,8 +14,7 @@ namespace {
     QString shown = sql.simplified();
     if (shown.size() > 200)
         shown = shown.left(200) + QStringLiteral("...");
-    throw std::runtime_error(
-        QStringLiteral("%1 (statement: %2)").arg(QString::fromUtf8(mysql_error(m)), shown).toStdString());
+    throw Error(QStringLiteral("%1 (statement: %2)").arg(QString::fromUtf8(mysql_error(m)), shown));
 }
 
 } // namespace
@@ -30,9 +28,9 @@ Admin::Admin(const QString& socket)
     const QByteArray path = socket.toLocal8Bit();
     if (!mysql_real_connect(m_mysql, "localhost", "root", "", nullptr, 0, path.constData(),
                             CLIENT_MULTI_STATEMENTS)) {
-        const std::string message = mysql_error(m_mysql);
+        const QString message = QString::fromUtf8(mysql_error(m_mysql));
         mysql_close(m_mysql);
-        throw std::runtime_error("admin connection to " + path.toStdString() + ": " + message);
+        throw Error(QStringLiteral("admin connection to ") + socket + QStringLiteral(": ") + message);
     }
 }
 

@@ -9,7 +9,7 @@ struct st_mysql;
 namespace pavora::bench {
 
 // Root on the private server over its socket: loads the benchmark's data and reads the server's
-// counters, beside (never through) the code being measured. Failures throw std::runtime_error.
+// counters, beside (never through) the code being measured. Failures throw an Error.
 class Admin
 {
 public:

@@ -17,6 +17,7 @@
 
 #include "datacomponents.h"
 #include "erpconnection.h"
+#include "error.h"
 #include "linebuffer.h"
 #include "productjson.h"
 #include "productsync.h"
@@ -64,7 +65,7 @@ const QString connectStatement = QStringLiteral("SELECT * FROM VStokKart WHERE I
 
 [[noreturn]] void fail(const QString& message)
 {
-    throw std::runtime_error(message.toStdString());
+    throw Error(message);
 }
 
 QString requiredEnv(const char* name)
