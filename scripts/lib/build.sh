@@ -1,4 +1,4 @@
-# The project's build in ROOT/build, as scripts/test makes it; used by the demo and bench scripts.
+# The project's build in ROOT/build, as scripts/test makes it; used by every script that builds.
 #
 #   pavora_build ROOT [TARGET...]   configure once (Ninja when available), then build the targets
 #                                   (all when none is given) with two jobs
