@@ -219,7 +219,11 @@ void TMenuler1::Hakknda1Click(QObject*)
 
 void TMenuler1::k1Click(QObject*)
 {
-    QCoreApplication::quit();
+    // quit() first asks every window to close, and ours refuse (they hide in the tray), which cancels
+    // it; exit() ends the event loop whatever is open. A push in progress stops at its next card, as a
+    // stop request stops it, and the loop ends as soon as the push has returned to it.
+    m_sync.stopRun();
+    QCoreApplication::exit(0);
 }
 
 namespace {

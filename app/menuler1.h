@@ -70,7 +70,7 @@ public:
     void Gster1Click(QObject* sender = nullptr);       // restore from the tray
     void TrayIcon1DblClick(QObject* sender = nullptr); // the same
     void Hakknda1Click(QObject* sender = nullptr);     // the About box
-    void k1Click(QObject* sender = nullptr);           // "Çıkış": ends the event loop
+    void k1Click(QObject* sender = nullptr);           // "Çıkış": ends the program (after a push's card)
     void rnler1Click(QObject* sender = nullptr);       // shows Urunler1
     void AyarlarMenu1Click(QObject* sender = nullptr); // shows Ayarlar1
 

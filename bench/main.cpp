@@ -254,6 +254,21 @@ int runPush(int cards, int oneWayDelayUs)
         result(key + ".erp_statements", double(after[1] - before[1]));
         result(key + ".cpu_ms_per_card", cpu * 1000 / cards);
     }
+
+    // The read after each card's dequeue, on its own: what it adds to every card sent. Nothing has
+    // changed, so every read must find the values sent.
+    std::vector<CardValues> sent;
+    for (data.qUrunKart1.first(); !data.qUrunKart1.eof(); data.qUrunKart1.next())
+        sent.push_back(CardValues::read(data.qUrunKart1, host.priceList()));
+    QElapsedTimer t;
+    const double cpu0 = threadCpuSeconds();
+    t.start();
+    for (const CardValues& card : sent) {
+        if (!sync.changedSinceSent({card}, host.priceList()).empty())
+            fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod));
+    }
+    result("reread.ms_per_card", seconds(t) * 1000 / cards);
+    result("reread.cpu_ms_per_card", (threadCpuSeconds() - cpu0) * 1000 / cards);
     return 0;
 }
 
@@ -621,7 +636,17 @@ int runAll(const QStringList& only)
                 QStringLiteral("%1 / %1").arg(target), verdict(insert == expected && update == expected)};
         };
         perCard("Web round trips", "web_statements", 2);
-        perCard("ERP statements", "erp_statements", 1);
+        // The dequeue and the read after it.
+        perCard("ERP statements", "erp_statements", 2);
+        rows << Row{QStringLiteral("Read of a card after its dequeue, per card (%1 cards, ERP on loopback)")
+                        .arg(count(cards)),
+                    QStringLiteral("%1 ms (agent CPU %2 ms); %3 % of an update-path card")
+                        .arg(number(r.value(QStringLiteral("reread.ms_per_card")), 3),
+                             number(r.value(QStringLiteral("reread.cpu_ms_per_card")), 3),
+                             number(100 * r.value(QStringLiteral("reread.ms_per_card")) /
+                                        (1000 / value(paths[1], "rate")),
+                                    0)),
+                    none, none};
     };
     if (wanted("push"))
         measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0); });

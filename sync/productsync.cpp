@@ -2,6 +2,7 @@
 #include "pumpclock.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <vector>
 
 namespace pavora {
@@ -20,6 +21,7 @@ const QString updateText = QStringLiteral(
     "Fiyat=:pFiyat,Fiyat2=:pFiyat2,KdvKod=:pKdvKod,KdvOran=:pKdvOran,KdvDahil=:pKdvDah,OzelKod1=:pOzelK1,"
     "OzelKod2=:pOzelK2,OzelKod3=:pOzelK3,OzelKod4=:pOzelK4,GuncellemeTarihi=:pTar,B2B=:pB2B WHERE Kod=:pKod");
 const QString dequeueText = QStringLiteral("DELETE FROM SENK where   ALAN_ID=:pID ");
+const QString rereadText = QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)");
 
 const QString dropCodelessText = QStringLiteral("DELETE FROM SENK where  ALAN_ID IS NULL; ");
 const QString queuedCodesText = QStringLiteral("SELECT ALAN_ID FROM SENK GROUP BY ALAN_ID");
@@ -28,7 +30,11 @@ const QString queuedCardsText =
 const QString webProductsText = QStringLiteral("SELECT * FROM StokKarti");
 
 const QString deleteAllText = QStringLiteral("DELETE FROM StokKarti WHERE FirmaId=:pId ; ");
-const QString truncateGroupsText = QStringLiteral("TRUNCATE TABLE grup; ");
+// TRUNCATE would commit at once and could not be undone: the groups are emptied inside the transaction.
+const QString emptyGroupsText = QStringLiteral("DELETE FROM grup; ");
+const QString beginText = QStringLiteral("START TRANSACTION");
+const QString commitText = QStringLiteral("COMMIT");
+const QString rollbackText = QStringLiteral("ROLLBACK");
 const QString erpGroupsText = QStringLiteral("SELECT  * From Grup  ");
 const QString webGroupColumnsText = QStringLiteral("SELECT * FROM grup LIMIT 0");
 
@@ -87,6 +93,12 @@ void ProductSync::dataTransfer()
     run();
 }
 
+void ProductSync::stopRun()
+{
+    if (m_running && m_host.runCaption() == runningCaption())
+        stopRequest();
+}
+
 void ProductSync::stopRequest()
 {
     m_host.setBusy(false);
@@ -137,44 +149,118 @@ void ProductSync::pump()
     }
 }
 
+CardValues CardValues::read(const Query& source, const QString& priceList)
+{
+    CardValues v;
+    v.kod = source.asText(QStringLiteral("Kod"));
+    v.aciklama = source.asText(QStringLiteral("Aciklama"));
+    v.grup = source.asText(QStringLiteral("OzelKod"));
+    v.fiyat = source.asFloat(priceSource(priceList));
+    v.fiyat2 = source.asFloat(QStringLiteral("Fiyat3"));
+    v.birim = source.asText(QStringLiteral("Birim"));
+    v.miktar = source.asFloat(QStringLiteral("Miktar"));
+    v.kdvOran = source.asFloat(QStringLiteral("Kdv"));
+    v.kdvKod = source.asFloat(QStringLiteral("KdvKod"));
+    v.ozelKod1 = source.asText(QStringLiteral("OzelKod2"));
+    v.ozelKod2 = source.asText(QStringLiteral("OzelKod3"));
+    v.ozelKod3 = source.asText(QStringLiteral("OzelKod4"));
+    v.ozelKod4 = source.asText(QStringLiteral("OzelKod5"));
+    v.b2b = source.asBoolean(QStringLiteral("Islemli"));
+    return v;
+}
+
 void ProductSync::sendCurrentRow()
 {
     const Query& source = m_data.qUrunKart1;
-    Query& web = m_data.FDQuery1;
-    const QString kod = source.asText(QStringLiteral("Kod"));
+    const QString priceList = m_host.priceList();
+    CardValues card = CardValues::read(source, priceList);
+    writeCard(card);
+    m_host.setProgressPosition(source.recNo());
+    // Only after the web write: a card whose write failed keeps its queue entries.
+    dequeue(card.kod);
 
+    // The dequeue may have taken queue rows of changes made since the card was read; the read after
+    // it shows them. Each pass writes newer values, so this repeats only while the ERP keeps changing
+    // the card within one round trip.
+    for (std::vector<CardValues> newer = changedSinceSent({card}, priceList); !newer.empty();
+         newer = changedSinceSent({card}, priceList)) {
+        card = newer.front();
+        writeCard(card);
+        dequeue(card.kod);
+    }
+}
+
+void ProductSync::writeCard(const CardValues& card)
+{
+    Query& web = m_data.FDQuery1;
     web.setText(lookupText);
-    web.bindText(QStringLiteral("pKod"), kod);
+    web.bindText(QStringLiteral("pKod"), card.kod);
     web.open();
     const int found = web.rowCount();
 
     web.setText(found < 1 ? insertText : updateText);
-    web.bindText(QStringLiteral("pKod"), kod);
-    web.bindText(QStringLiteral("pAcik"), source.asText(QStringLiteral("Aciklama")));
-    web.bindText(QStringLiteral("pGrup"), source.asText(QStringLiteral("OzelKod")));
-    web.bindFloat(QStringLiteral("pFiyat"), source.asFloat(priceSource(m_host.priceList())));
-    web.bindFloat(QStringLiteral("pFiyat2"), source.asFloat(QStringLiteral("Fiyat3")));
-    web.bindText(QStringLiteral("pBirim"), source.asText(QStringLiteral("Birim")));
-    web.bindFloat(QStringLiteral("pMiktar"), source.asFloat(QStringLiteral("Miktar")));
+    web.bindText(QStringLiteral("pKod"), card.kod);
+    web.bindText(QStringLiteral("pAcik"), card.aciklama);
+    web.bindText(QStringLiteral("pGrup"), card.grup);
+    web.bindFloat(QStringLiteral("pFiyat"), card.fiyat);
+    web.bindFloat(QStringLiteral("pFiyat2"), card.fiyat2);
+    web.bindText(QStringLiteral("pBirim"), card.birim);
+    web.bindFloat(QStringLiteral("pMiktar"), card.miktar);
     web.bindInteger(QStringLiteral("pMiktar2"), 0);
-    web.bindFloat(QStringLiteral("pKdvOran"), source.asFloat(QStringLiteral("Kdv")));
-    web.bindFloat(QStringLiteral("pKdvKod"), source.asFloat(QStringLiteral("KdvKod")));
+    web.bindFloat(QStringLiteral("pKdvOran"), card.kdvOran);
+    web.bindFloat(QStringLiteral("pKdvKod"), card.kdvKod);
     web.bindInteger(QStringLiteral("pKdvDah"), 1);
-    web.bindText(QStringLiteral("pOzelK1"), source.asText(QStringLiteral("OzelKod2")));
-    web.bindText(QStringLiteral("pOzelK2"), source.asText(QStringLiteral("OzelKod3")));
-    web.bindText(QStringLiteral("pOzelK3"), source.asText(QStringLiteral("OzelKod4")));
-    web.bindText(QStringLiteral("pOzelK4"), source.asText(QStringLiteral("OzelKod5")));
+    web.bindText(QStringLiteral("pOzelK1"), card.ozelKod1);
+    web.bindText(QStringLiteral("pOzelK2"), card.ozelKod2);
+    web.bindText(QStringLiteral("pOzelK3"), card.ozelKod3);
+    web.bindText(QStringLiteral("pOzelK4"), card.ozelKod4);
     web.bindDateTime(QStringLiteral("pTar"), QDateTime::currentDateTime());
-    web.bindBoolean(QStringLiteral("pB2B"), source.asBoolean(QStringLiteral("Islemli")));
+    web.bindBoolean(QStringLiteral("pB2B"), card.b2b);
     web.execute();
+}
 
-    m_host.setProgressPosition(source.recNo());
-
-    // Only after the web write: a card whose write failed keeps its queue entries.
+void ProductSync::dequeue(const QString& kod)
+{
     Query& queue = m_data.ADOQuery2;
     queue.setText(dequeueText);
     queue.bindText(QStringLiteral("pID"), kod);
     queue.execute();
+}
+
+std::vector<CardValues> ProductSync::changedSinceSent(const std::vector<CardValues>& sent,
+                                                      const QString& priceList)
+{
+    std::vector<CardValues> changed;
+    if (sent.empty())
+        return changed;
+    QStringList markers;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        markers << QStringLiteral(":pKod%1").arg(i + 1);
+    Query& reread = m_data.qUrunKart2;
+    reread.setText(rereadText.arg(markers.join(u',')));
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        reread.bindText(QStringLiteral("pKod%1").arg(i + 1), sent[i].kod);
+    reread.open();
+
+    // The server may match codes regardless of letter case and trailing blanks: only the exact code
+    // counts. A card read back unchanged in any of its rows needs nothing more, so a code that stands
+    // on several rows cannot send the push round in circles; a card gone from the view has nothing to
+    // send.
+    std::vector<std::vector<CardValues>> current(sent.size());
+    for (; !reread.eof(); reread.next()) {
+        const CardValues now = CardValues::read(reread, priceList);
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            if (sent[i].kod == now.kod)
+                current[i].push_back(now);
+        }
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const auto& rows = current[i];
+        if (!rows.empty() && std::find(rows.begin(), rows.end(), sent[i]) == rows.end())
+            changed.push_back(rows.front());
+    }
+    reread.close();
+    return changed;
 }
 
 // ---- The change-queue cycle
@@ -267,26 +353,52 @@ void ProductSync::sendGroups()
     if (shared.empty())
         throw Error(QStringLiteral("Grup ve grup tablolarının ortak sütunu yok; gruplar gönderilemedi"));
 
-    web.setText(truncateGroupsText);
+    // One transaction: the web's groups are either all replaced or left as they were. (A table
+    // without transactions keeps whatever was done before the failing row.)
+    web.setText(beginText);
     web.execute();
-    m_host.addLog(QStringLiteral("Gruplar Gönderiliyor."));
-
-    for (int r = 0; r < erp.rowCount(); ++r) {
-        // A NULL cell is left out, so the web column takes its own default.
-        QStringList columns, markers;
-        QStringList values;
-        for (const auto& [c, name] : shared) {
-            if (erp.isNull(r, c))
-                continue;
-            columns << quotedIdentifier(name);
-            markers << QStringLiteral(":p%1").arg(markers.size() + 1);
-            values << erp.text(r, c);
-        }
-        web.setText(
-            QStringLiteral("INSERT INTO grup (%1) VALUES (%2)").arg(columns.join(u','), markers.join(u',')));
-        for (qsizetype i = 0; i < values.size(); ++i)
-            web.bindText(QStringLiteral("p%1").arg(i + 1), values.at(i));
+    try {
+        web.setText(emptyGroupsText);
         web.execute();
+        m_host.addLog(QStringLiteral("Gruplar Gönderiliyor."));
+
+        for (int r = 0; r < erp.rowCount(); ++r) {
+            // A NULL cell is left out, so the web column takes its own default.
+            QStringList columns, markers;
+            QStringList values;
+            for (const auto& [c, name] : shared) {
+                if (erp.isNull(r, c))
+                    continue;
+                columns << quotedIdentifier(name);
+                markers << QStringLiteral(":p%1").arg(markers.size() + 1);
+                values << erp.text(r, c);
+            }
+            web.setText(QStringLiteral("INSERT INTO grup (%1) VALUES (%2)")
+                            .arg(columns.join(u','), markers.join(u',')));
+            for (qsizetype i = 0; i < values.size(); ++i)
+                web.bindText(QStringLiteral("p%1").arg(i + 1), values.at(i));
+            web.execute();
+        }
+        web.setText(commitText);
+        web.execute();
+    } catch (...) {
+        rollBack(web);
+        throw;
+    }
+}
+
+void ProductSync::rollBack(Query& web)
+{
+    // Only on the session that holds the transaction: an implicit open would start another one.
+    if (!web.connection().isOpen())
+        return;
+    try {
+        web.setText(rollbackText);
+        web.execute();
+    } catch (const std::exception&) {
+        // The server discards an unfinished transaction with its session; the caller's error is the
+        // one to show.
+        web.connection().close();
     }
 }
 
