@@ -44,6 +44,17 @@ QStringList withoutPumps(const QStringList& trace)
     return out;
 }
 
+// A run as a change-queue cycle starts it, or as "Tümü Ürünleri Gönder" starts it after a connect.
+void startRun(SyncEnv& env, bool byCycle)
+{
+    if (byCycle) {
+        env.sync.runQueueCycle();
+    } else {
+        env.openMarkedCards();
+        env.sync.sendAll();
+    }
+}
+
 } // namespace
 
 class TestSync : public QObject
@@ -432,12 +443,7 @@ void TestSync::eventsNestedInThePump()
     };
 
     const qint64 offset = generalLogSize();
-    if (startedByCycle) {
-        env->sync.runQueueCycle();
-    } else {
-        env->openMarkedCards();
-        env->sync.sendAll();
-    }
+    startRun(*env, startedByCycle);
 
     QCOMPARE(env->host.errors, QStringList{});
     QCOMPARE(refusal,
@@ -504,12 +510,7 @@ void TestSync::changeDuringThePush()
                 change();
         };
 
-    if (startedByCycle) {
-        env->sync.runQueueCycle();
-    } else {
-        env->openMarkedCards();
-        env->sync.sendAll();
-    }
+    startRun(*env, startedByCycle);
 
     QCOMPARE(env->host.errors, QStringList{});
     QCOMPARE(queuedCodes(), sentInThisRun ? QStringList{} : QStringList{card.kod});
