@@ -363,6 +363,11 @@ QString TMenuler1::priceList() const
     return m_settings ? m_settings->value(Setting::ListeFiyati) : QString();
 }
 
+bool TMenuler1::batchedPush() const
+{
+    return m_settings && m_settings->value(Setting::TopluGonderim) == QLatin1String("1");
+}
+
 QString TMenuler1::firmNumber() const
 {
     return m_settings ? m_settings->value(Setting::QoFirma) : QString();

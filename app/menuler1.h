@@ -105,6 +105,7 @@ public:
     QString runCaption() const override;
     void setRunCaption(const QString& caption) override;
     QString priceList() const override;
+    bool batchedPush() const override;
     QString firmNumber() const override;
     WebLogin webLogin() const override { return m_webLogin; }
     void setQueueCount(const QString& text) override;

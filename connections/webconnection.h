@@ -27,14 +27,27 @@ public:
     // The statement text exactly as sent to the server, with the values substituted.
     QString substitute(const SqlText& sql, const std::vector<ParamValue>& values) const;
 
+    // Sends several statements, none returning rows, in one round trip. The server runs them in order
+    // and stops at the first that fails, whose error is raised; those before it have taken effect.
+    // Multi-statement mode is on only for this one text (one more round trip on each side of it), so
+    // no other statement of the connection can ever carry a second one.
+    void runScript(const QStringList& statements);
+
+    // Requests sent to the server since the program started (statements, scripts, mode switches):
+    // the round trips a benchmark counts.
+    quint64 requestCount() const { return m_requests; }
+
 protected:
     void doOpen() override;
     void doClose() override;
 
 private:
     [[noreturn]] void fail();
+    [[noreturn]] void fail(unsigned code, const QString& message);
     WebLogin m_login;
+    void setMultiStatements(bool on);
     st_mysql* m_mysql = nullptr;
+    quint64 m_requests = 0;
 };
 
 } // namespace pavora

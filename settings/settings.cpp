@@ -21,6 +21,7 @@ const std::array<SettingKey, kSettingCount>& settingKeys()
         {Setting::SrvPass, "SrvPass", "SrvPass", ""},
         {Setting::SrvDB, "SrvDB", "SrvDB", "qoberu_db"},
         {Setting::ListeFiyati, "ListeFiyati", "ListeFiyati", "Fiyat2"},
+        {Setting::TopluGonderim, "TopluGonderim", "TopluGonderim", "0"},
     }};
     return keys;
 }

@@ -7,7 +7,7 @@
 
 namespace pavora {
 
-// The fourteen setting values, in the order in which they are read and written.
+// The setting values, in the order in which they are read and written.
 enum class Setting
 {
     FTPSunucu,
@@ -24,8 +24,10 @@ enum class Setting
     SrvPass,
     SrvDB,
     ListeFiyati,
+    // "1" sends the push in batches of many cards per round trip; anything else, or no key, card by card.
+    TopluGonderim,
 };
-inline constexpr int kSettingCount = 14;
+inline constexpr int kSettingCount = 15;
 
 inline constexpr QLatin1String kSettingsSection{"Ayarlar"};
 inline constexpr QLatin1String kDefaultWebHost{"localhost"};
@@ -60,11 +62,11 @@ private:
     std::array<QString, kSettingCount> m_values;
 };
 
-// Reads all fourteen keys from the file at `path` (defaults for what is missing; the file is never
+// Reads all the keys from the file at `path` (defaults for what is missing; the file is never
 // created), overwriting every field, then copies SrvName, SrvUser, SrvPass and SrvDB into `web`.
 void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web);
 
-// Writes all fourteen values in key order. Throws at the first key that cannot be written
+// Writes all the values in key order. Throws at the first key that cannot be written
 // ("Unable to write to <path>"); the keys before it stay written. Neither login copy is touched.
 void saveSettings(const QString& path, const SettingsFields& fields);
 

@@ -2,6 +2,7 @@
 #include "pumpclock.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <vector>
 
 namespace pavora {
@@ -103,10 +104,14 @@ void ProductSync::run()
     try {
         m_host.setProgressMax(source.rowCount());
         m_host.addLog(QStringLiteral("Ürünler Gönderiliyor."));
-        while (!source.eof()) {
-            pump();
-            sendCurrentRow();
-            source.next();
+        if (m_host.batchedPush()) {
+            runBatches();
+        } else {
+            while (!source.eof()) {
+                pump();
+                sendCurrentRow();
+                source.next();
+            }
         }
         m_host.addLog(QStringLiteral("Ürün Gönderimi Bitti."));
         m_host.notify(QString::number(source.rowCount()) + QStringLiteral(" Ürün Güncellendi!"));
@@ -177,6 +182,239 @@ void ProductSync::sendCurrentRow()
     queue.execute();
 }
 
+// ---- The batched push
+
+namespace {
+
+const int batchCards = 500;
+// The VALUES text of one batch, in UTF-8 bytes: far below any server's packet limit.
+const qsizetype batchBytes = 1024 * 1024;
+
+// The written columns; the time stamp last, since it is the one value taken at the write.
+const QString batchColumns =
+    QStringLiteral("Kod,Aciklama,Grup,Birim,Miktar,Miktar2,Fiyat,Fiyat2,KdvKod,KdvOran,"
+                   "KdvDahil,OzelKod1,OzelKod2,OzelKod3,OzelKod4,B2B,GuncellemeTarihi");
+const QStringList batchValueColumns = batchColumns.split(u',').mid(1);
+const QString batchTable = QStringLiteral("PavoraTopluGonderim");
+
+// The values in the order of batchColumns, bound as the insert and the update bind them.
+const SqlText& batchValuesText()
+{
+    static const SqlText text = SqlText::parse(
+        QStringLiteral("(:pKod,:pAcik,:pGrup,:pBirim,:pMiktar,:pMiktar2,:pFiyat,:pFiyat2,:pKdvKod,:pKdvOran,"
+                       ":pKdvDah,:pOzelK1,:pOzelK2,:pOzelK3,:pOzelK4,:pB2B"));
+    return text;
+}
+
+ParamValue textValue(const QString& text)
+{
+    ParamValue v;
+    v.type = ParamValue::Type::Text;
+    v.text = text;
+    return v;
+}
+
+ParamValue floatValue(double number)
+{
+    ParamValue v;
+    v.type = ParamValue::Type::Float;
+    v.number = number;
+    return v;
+}
+
+ParamValue integerValue(qint32 number)
+{
+    ParamValue v;
+    v.type = ParamValue::Type::Integer;
+    v.integer = number;
+    return v;
+}
+
+ParamValue booleanValue(bool flag)
+{
+    ParamValue v;
+    v.type = ParamValue::Type::Boolean;
+    v.boolean = flag;
+    return v;
+}
+
+// ":p0,:p1,..." for n values.
+QString markers(qsizetype n)
+{
+    QStringList out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out << QStringLiteral(":p%1").arg(i);
+    return out.join(u',');
+}
+
+void bindAll(Query& query, const QStringList& texts)
+{
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        query.bindText(QStringLiteral("p%1").arg(i), texts.at(i));
+}
+
+} // namespace
+
+QString ProductSync::batchValues(const Query& row, const QString& priceColumn) const
+{
+    const std::vector<ParamValue> values = {
+        textValue(row.asText(QStringLiteral("Kod"))),
+        textValue(row.asText(QStringLiteral("Aciklama"))),
+        textValue(row.asText(QStringLiteral("OzelKod"))),
+        textValue(row.asText(QStringLiteral("Birim"))),
+        floatValue(row.asFloat(QStringLiteral("Miktar"))),
+        integerValue(0),
+        floatValue(row.asFloat(priceColumn)),
+        floatValue(row.asFloat(QStringLiteral("Fiyat3"))),
+        floatValue(row.asFloat(QStringLiteral("KdvKod"))),
+        floatValue(row.asFloat(QStringLiteral("Kdv"))),
+        integerValue(1),
+        textValue(row.asText(QStringLiteral("OzelKod2"))),
+        textValue(row.asText(QStringLiteral("OzelKod3"))),
+        textValue(row.asText(QStringLiteral("OzelKod4"))),
+        textValue(row.asText(QStringLiteral("OzelKod5"))),
+        booleanValue(row.asBoolean(QStringLiteral("Islemli"))),
+    };
+    return m_data.FDConnection1.substitute(batchValuesText(), values);
+}
+
+void ProductSync::runBatches()
+{
+    Query& source = m_data.qUrunKart1;
+    // Values are escaped by the open connection, as the card-by-card statements are.
+    m_data.FDConnection1.open();
+    while (!source.eof()) {
+        pump();
+        // A stop request in the pump has moved the source to its last row: that row is the last batch.
+        if (source.eof())
+            break;
+        const int first = source.recNo();
+        // The price column is checked before anything of the batch is written.
+        const QString priceColumn = priceSource(m_host.priceList());
+        std::vector<BatchCard> batch = nextBatch(priceColumn);
+        try {
+            writeBatch(batch);
+        } catch (...) {
+            // As card by card, the failing cards are where the source stands for the next run.
+            source.moveTo(first);
+            throw;
+        }
+        m_host.setProgressPosition(first + int(batch.size()) - 1);
+        // Cards changed while they were being sent go again until the ERP holds what the web holds.
+        for (batch = dequeueBatch(batch, priceColumn); !batch.empty();
+             batch = dequeueBatch(batch, priceColumn))
+            writeBatch(batch);
+    }
+}
+
+std::vector<ProductSync::BatchCard> ProductSync::nextBatch(const QString& priceColumn)
+{
+    Query& source = m_data.qUrunKart1;
+    std::vector<BatchCard> batch;
+    qsizetype bytes = 0;
+    while (!source.eof() && int(batch.size()) < batchCards && bytes < batchBytes) {
+        BatchCard card{source.asText(QStringLiteral("Kod")), batchValues(source, priceColumn)};
+        bytes += card.values.toUtf8().size() + 32;
+        batch.push_back(std::move(card));
+        source.next();
+    }
+    return batch;
+}
+
+void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
+{
+    // One round trip for the whole batch. The cards go into a temporary table with the web table's
+    // own column types, so every value is converted as the card-by-card insert converts it; its unique
+    // key on Kod compares codes as the web table does, and a code twice in the batch keeps its first
+    // spelling with its last values, as card by card. Then every web row of a code held there is
+    // updated (duplicates on the web too) and the codes found nowhere are inserted once. Nothing here
+    // looks a code up in the web table per card, so a table without an index on Kod is read once.
+    const QString stamp = QStringLiteral(",'%1')").arg(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    QString values;
+    for (const BatchCard& card : cards) {
+        if (!values.isEmpty())
+            values += u',';
+        values += card.values + stamp;
+    }
+    QStringList fromBatch, fromInsert;
+    for (const QString& c : batchValueColumns) {
+        fromBatch << QStringLiteral("s.%1=t.%1").arg(c);
+        fromInsert << QStringLiteral("%1=VALUES(%1)").arg(c);
+    }
+    const QStringList script = {
+        QStringLiteral("DROP TEMPORARY TABLE IF EXISTS %1").arg(batchTable),
+        QStringLiteral("CREATE TEMPORARY TABLE %1 (Bulundu TINYINT NOT NULL DEFAULT 0, UNIQUE KEY (Kod)) "
+                       "SELECT %2 FROM StokKarti LIMIT 0")
+            .arg(batchTable, batchColumns),
+        QStringLiteral("START TRANSACTION"),
+        QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON DUPLICATE KEY UPDATE %4")
+            .arg(batchTable, batchColumns, values, fromInsert.join(u',')),
+        QStringLiteral("UPDATE StokKarti s JOIN %1 t ON s.Kod=t.Kod SET %2,t.Bulundu=1")
+            .arg(batchTable, fromBatch.join(u',')),
+        QStringLiteral("INSERT INTO StokKarti (%2) SELECT %2 FROM %1 WHERE Bulundu=0")
+            .arg(batchTable, batchColumns),
+        QStringLiteral("COMMIT"),
+    };
+    try {
+        m_data.FDConnection1.runScript(script);
+    } catch (...) {
+        // Undoes what the batch wrote (on a table whose engine has transactions); on a broken link the
+        // server has already done so.
+        if (m_data.FDConnection1.isOpen()) {
+            try {
+                m_data.FDQuery1.setText(QStringLiteral("ROLLBACK"));
+                m_data.FDQuery1.execute();
+            } catch (...) {
+                // The batch's own error is the one the user must see.
+            }
+        }
+        throw;
+    }
+}
+
+std::vector<ProductSync::BatchCard> ProductSync::dequeueBatch(const std::vector<BatchCard>& cards,
+                                                              const QString& priceColumn)
+{
+    // The batch is on the web: its codes leave the queue in one statement, and one read of its cards
+    // finds those the ERP changed meanwhile. A change queued after the cards were read had its queue
+    // row removed by the dequeue, but was committed before it, so the read sees it.
+    QStringList codes;
+    QSet<QString> seen, sent;
+    for (const BatchCard& card : cards) {
+        if (!seen.contains(card.kod)) {
+            seen.insert(card.kod);
+            codes << card.kod;
+        }
+        sent.insert(card.values);
+    }
+    Query& queue = m_data.ADOQuery2;
+    queue.setText(QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(codes.size())));
+    bindAll(queue, codes);
+    queue.execute();
+
+    queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
+    bindAll(queue, codes);
+    queue.open();
+    std::vector<BatchCard> current;
+    QSet<QString> changed;
+    for (; !queue.eof(); queue.next()) {
+        BatchCard card{queue.asText(QStringLiteral("Kod")), batchValues(queue, priceColumn)};
+        if (!sent.contains(card.values))
+            changed.insert(card.kod);
+        current.push_back(std::move(card));
+    }
+    queue.close();
+    // Every card of a changed code goes again, so that duplicates of a code end as card by card.
+    std::vector<BatchCard> again;
+    for (BatchCard& card : current) {
+        if (changed.contains(card.kod))
+            again.push_back(std::move(card));
+    }
+    return again;
+}
+
 // ---- The change-queue cycle
 
 bool ProductSync::switchAutoSync(bool on, bool erpOpen)
@@ -213,8 +451,11 @@ void ProductSync::runQueueCycle()
     m_host.addLog(QStringLiteral("B2B Server başladı"));
     m_host.notify(QStringLiteral("B2B Server Bağlandı"));
 
-    m_data.FDQuery1.setText(webProductsText);
-    m_data.FDQuery1.open();
+    // The batched push never reads this result, and on a large web table it is most of the tick.
+    if (!m_host.batchedPush()) {
+        m_data.FDQuery1.setText(webProductsText);
+        m_data.FDQuery1.open();
+    }
 
     dataTransfer();
 

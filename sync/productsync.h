@@ -4,6 +4,7 @@
 #include "synchost.h"
 
 #include <QString>
+#include <vector>
 
 namespace pavora {
 
@@ -49,6 +50,18 @@ private:
     void stopRequest();
     void pump();
     void sendCurrentRow();
+
+    // The batched push (Settings.TopluGonderim): the same end state as sendCurrentRow card by card.
+    struct BatchCard
+    {
+        QString kod;
+        QString values; // the written values as SQL literals, all but the time stamp
+    };
+    void runBatches();
+    std::vector<BatchCard> nextBatch(const QString& priceColumn);
+    std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
+    void writeBatch(const std::vector<BatchCard>& cards);
+    QString batchValues(const Query& row, const QString& priceColumn) const;
 
     DataComponents& m_data;
     SyncHost& m_host;
