@@ -248,6 +248,30 @@ QString markers(qsizetype n)
     return out.join(u',');
 }
 
+// The source columns that batchValues() reads, in its order.
+QStringList batchSourceNames(const QString& priceColumn)
+{
+    return {QStringLiteral("Kod"),      QStringLiteral("Aciklama"), QStringLiteral("OzelKod"),
+            QStringLiteral("Birim"),    QStringLiteral("Miktar"),   priceColumn,
+            QStringLiteral("Fiyat3"),   QStringLiteral("KdvKod"),   QStringLiteral("Kdv"),
+            QStringLiteral("OzelKod2"), QStringLiteral("OzelKod3"), QStringLiteral("OzelKod4"),
+            QStringLiteral("OzelKod5"), QStringLiteral("Islemli")};
+}
+
+// The cells batchValues() reads, as fetched, NULLs told apart.
+QByteArray sourceCells(const ResultSet& rows, int row, const std::vector<int>& columns)
+{
+    QByteArray out;
+    for (const int c : columns) {
+        if (rows.isNull(row, c))
+            out += '\x01';
+        else
+            out += rows.utf8(row, c);
+        out += '\0';
+    }
+    return out;
+}
+
 void bindAll(Query& query, const QStringList& texts)
 {
     for (qsizetype i = 0; i < texts.size(); ++i)
@@ -256,27 +280,42 @@ void bindAll(Query& query, const QStringList& texts)
 
 } // namespace
 
-QString ProductSync::batchValues(const Query& row, const QString& priceColumn) const
+std::vector<int> ProductSync::batchSourceColumns(const Query& query, const QString& priceColumn)
 {
+    std::vector<int> columns;
+    for (const QString& name : batchSourceNames(priceColumn)) {
+        const int c = query.result().columnIndex(name);
+        if (c < 0)
+            throw DbError(QStringLiteral("%1: Field '%2' not found").arg(query.objectName(), name));
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+QString ProductSync::batchValues(const ResultSet& rows, int row, const std::vector<int>& columns) const
+{
+    // Read as Query's asText, asFloat and asBoolean read: NULL is "", 0 or false.
+    const auto text = [&](int i) { return textValue(rows.text(row, columns[std::size_t(i)])); };
+    const auto number = [&](int i) {
+        return floatValue(Query::toFloat(rows.utf8(row, columns[std::size_t(i)])));
+    };
     const std::vector<ParamValue> values = {
-        textValue(row.asText(QStringLiteral("Kod"))),
-        textValue(row.asText(QStringLiteral("Aciklama"))),
-        textValue(row.asText(QStringLiteral("OzelKod"))),
-        textValue(row.asText(QStringLiteral("Birim"))),
-        floatValue(row.asFloat(QStringLiteral("Miktar"))),
-        integerValue(0),
-        floatValue(row.asFloat(priceColumn)),
-        floatValue(row.asFloat(QStringLiteral("Fiyat3"))),
-        floatValue(row.asFloat(QStringLiteral("KdvKod"))),
-        floatValue(row.asFloat(QStringLiteral("Kdv"))),
-        integerValue(1),
-        textValue(row.asText(QStringLiteral("OzelKod2"))),
-        textValue(row.asText(QStringLiteral("OzelKod3"))),
-        textValue(row.asText(QStringLiteral("OzelKod4"))),
-        textValue(row.asText(QStringLiteral("OzelKod5"))),
-        booleanValue(row.asBoolean(QStringLiteral("Islemli"))),
+        text(0),         text(1),
+        text(2),         text(3),
+        number(4),       integerValue(0),
+        number(5),       number(6),
+        number(7),       number(8),
+        integerValue(1), text(9),
+        text(10),        text(11),
+        text(12),        booleanValue(Query::toBoolean(rows.utf8(row, columns[13]))),
     };
     return m_data.FDConnection1.substitute(batchValuesText(), values);
+}
+
+ProductSync::BatchCard ProductSync::batchCard(const ResultSet& rows, int row,
+                                              const std::vector<int>& columns) const
+{
+    return {rows.text(row, columns[0]), batchValues(rows, row, columns), sourceCells(rows, row, columns)};
 }
 
 void ProductSync::runBatches()
@@ -311,10 +350,12 @@ void ProductSync::runBatches()
 std::vector<ProductSync::BatchCard> ProductSync::nextBatch(const QString& priceColumn)
 {
     Query& source = m_data.qUrunKart1;
+    const std::vector<int> columns = batchSourceColumns(source, priceColumn);
     std::vector<BatchCard> batch;
     qsizetype bytes = 0;
     while (!source.eof() && int(batch.size()) < batchCards && bytes < batchBytes) {
-        BatchCard card{source.asText(QStringLiteral("Kod")), batchValues(source, priceColumn)};
+        const int row = source.recNo() - 1;
+        BatchCard card = batchCard(source.result(), row, columns);
         bytes += card.values.toUtf8().size() + 32;
         batch.push_back(std::move(card));
         source.next();
@@ -332,11 +373,18 @@ void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
     // looks a code up in the web table per card, so a table without an index on Kod is read once.
     const QString stamp = QStringLiteral(",'%1')").arg(
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    static const SqlText codeText = SqlText::parse(QStringLiteral(":pKod"));
     QString values;
+    QStringList codes;
+    QSet<QString> seen;
     for (const BatchCard& card : cards) {
         if (!values.isEmpty())
             values += u',';
         values += card.values + stamp;
+        if (!seen.contains(card.kod)) {
+            seen.insert(card.kod);
+            codes << m_data.FDConnection1.substitute(codeText, {textValue(card.kod)});
+        }
     }
     QStringList fromBatch, fromInsert;
     for (const QString& c : batchValueColumns) {
@@ -351,8 +399,9 @@ void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
         QStringLiteral("START TRANSACTION"),
         QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON DUPLICATE KEY UPDATE %4")
             .arg(batchTable, batchColumns, values, fromInsert.join(u',')),
-        QStringLiteral("UPDATE StokKarti s JOIN %1 t ON s.Kod=t.Kod SET %2,t.Bulundu=1")
-            .arg(batchTable, fromBatch.join(u',')),
+        // The list of codes spares the join's lookup for the web rows of other codes.
+        QStringLiteral("UPDATE StokKarti s JOIN %1 t ON s.Kod=t.Kod SET %2,t.Bulundu=1 WHERE s.Kod IN (%3)")
+            .arg(batchTable, fromBatch.join(u','), codes.join(u',')),
         QStringLiteral("INSERT INTO StokKarti (%2) SELECT %2 FROM %1 WHERE Bulundu=0")
             .arg(batchTable, batchColumns),
         QStringLiteral("COMMIT"),
@@ -381,37 +430,38 @@ std::vector<ProductSync::BatchCard> ProductSync::dequeueBatch(const std::vector<
     // finds those the ERP changed meanwhile. A change queued after the cards were read had its queue
     // row removed by the dequeue, but was committed before it, so the read sees it.
     QStringList codes;
-    QSet<QString> seen, sent;
+    QSet<QString> seen;
+    QSet<QByteArray> sent;
     for (const BatchCard& card : cards) {
         if (!seen.contains(card.kod)) {
             seen.insert(card.kod);
             codes << card.kod;
         }
-        sent.insert(card.values);
+        sent.insert(card.read);
     }
     Query& queue = m_data.ADOQuery2;
     queue.setText(QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(codes.size())));
     bindAll(queue, codes);
     queue.execute();
 
-    queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
+    queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
+                      .arg(batchSourceNames(priceColumn).join(u','), markers(codes.size())));
     bindAll(queue, codes);
     queue.open();
-    std::vector<BatchCard> current;
+    const std::vector<int> columns = batchSourceColumns(queue, priceColumn);
+    const ResultSet& current = queue.result();
     QSet<QString> changed;
-    for (; !queue.eof(); queue.next()) {
-        BatchCard card{queue.asText(QStringLiteral("Kod")), batchValues(queue, priceColumn)};
-        if (!sent.contains(card.values))
-            changed.insert(card.kod);
-        current.push_back(std::move(card));
+    for (int row = 0; row < current.rowCount(); ++row) {
+        if (!sent.contains(sourceCells(current, row, columns)))
+            changed.insert(current.text(row, columns[0]));
     }
-    queue.close();
     // Every card of a changed code goes again, so that duplicates of a code end as card by card.
     std::vector<BatchCard> again;
-    for (BatchCard& card : current) {
-        if (changed.contains(card.kod))
-            again.push_back(std::move(card));
+    for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
+        if (changed.contains(current.text(row, columns[0])))
+            again.push_back(batchCard(current, row, columns));
     }
+    queue.close();
     return again;
 }
 
