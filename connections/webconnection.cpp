@@ -57,6 +57,7 @@ void WebConnection::doOpen()
 
 void WebConnection::doClose()
 {
+    m_multiStatements = false;
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -103,6 +104,8 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
 {
     if (!m_mysql)
         throw DbError(QStringLiteral("Connection is not open"));
+    // A single statement never runs in multi-statement mode, whatever ran before it.
+    setMultiStatements(false);
     const QByteArray text = substitute(sql, values).toUtf8();
     ++m_requests;
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
@@ -150,10 +153,19 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
 
 void WebConnection::setMultiStatements(bool on)
 {
+    if (m_multiStatements == on)
+        return;
     ++m_requests;
     if (mysql_set_server_option(m_mysql, on ? MYSQL_OPTION_MULTI_STATEMENTS_ON
                                             : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
         fail();
+    m_multiStatements = on;
+}
+
+void WebConnection::endScripts()
+{
+    if (m_mysql)
+        setMultiStatements(false);
 }
 
 void WebConnection::runScript(const QStringList& statements)
@@ -176,13 +188,13 @@ void WebConnection::runScript(const QStringList& statements)
     if (status > 0 || mysql_errno(m_mysql) != 0) {
         const unsigned code = mysql_errno(m_mysql);
         const QString message = QString::fromUtf8(mysql_error(m_mysql));
-        // The mode goes back off whatever happened; on a broken link that fails too, and fail() below
-        // closes the connection anyway.
+        // The mode goes back off at once; where even that fails, the next statement tries again, and
+        // fail() closes a broken link.
         ++m_requests;
-        mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
+        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
+            m_multiStatements = false;
         fail(code, message);
     }
-    setMultiStatements(false);
 }
 
 } // namespace pavora

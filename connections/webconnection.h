@@ -29,9 +29,11 @@ public:
 
     // Sends several statements, none returning rows, in one round trip. The server runs them in order
     // and stops at the first that fails, whose error is raised; those before it have taken effect.
-    // Multi-statement mode is on only for this one text (one more round trip on each side of it), so
-    // no other statement of the connection can ever carry a second one.
+    // The connection's multi-statement mode is switched on for it (one more round trip) and stays on
+    // for the next script; run() switches it off before any single statement, so no other statement
+    // of the connection can ever carry a second one. endScripts() switches it off at once.
     void runScript(const QStringList& statements);
+    void endScripts();
 
     // Requests sent to the server since the program started (statements, scripts, mode switches):
     // the round trips a benchmark counts.
@@ -48,6 +50,7 @@ private:
     void setMultiStatements(bool on);
     st_mysql* m_mysql = nullptr;
     quint64 m_requests = 0;
+    bool m_multiStatements = false;
 };
 
 } // namespace pavora

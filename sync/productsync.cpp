@@ -345,6 +345,7 @@ void ProductSync::runBatches()
              batch = dequeueBatch(batch, priceColumn))
             writeBatch(batch);
     }
+    m_data.FDConnection1.endScripts();
 }
 
 std::vector<ProductSync::BatchCard> ProductSync::nextBatch(const QString& priceColumn)

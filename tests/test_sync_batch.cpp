@@ -78,6 +78,7 @@ private Q_SLOTS:
     void stopBetweenBatches();
     void cardChangedDuringItsBatchIsSentAgain();
     void cycleSkipsTheWebTableRead();
+    void singleStatementsAfterABatchCarryNoSecond();
 };
 
 void TestSyncBatch::sameEndStateAsCardByCard_data()
@@ -239,6 +240,34 @@ void TestSyncBatch::cycleSkipsTheWebTableRead()
              (QStringList{QStringLiteral("B2B Server Ok."), kSent, kSending,
                           QStringLiteral("B2B Server başladı"), QStringLiteral("3 Ürün.")}));
     QCOMPARE(env->host.balloon, QStringLiteral("3 Ürün Güncellendi!"));
+}
+
+void TestSyncBatch::singleStatementsAfterABatchCarryNoSecond()
+{
+    load({});
+    env->host.batched = true;
+    const QList<Card> cards = numberedCards(501);
+    addCards(cards);
+    env->openMarkedCards();
+    // A command run between the two batches, in the pump, and one after the run.
+    QString inPump;
+    env->host.onPump = [&](int pump) {
+        if (pump == 2)
+            inPump = errorOf([&] {
+                env->data.FDQuery1.setText(QStringLiteral("SELECT 1; DELETE FROM StokKarti"));
+                env->data.FDQuery1.open();
+            });
+    };
+    env->sync.dataTransfer();
+    QCOMPARE(webCodes(), codes(cards));
+
+    const QString after = errorOf([&] {
+        env->data.FDQuery1.setText(QStringLiteral("SELECT 1; DELETE FROM StokKarti"));
+        env->data.FDQuery1.open();
+    });
+    QVERIFY2(inPump.contains(QStringLiteral("SQL syntax")), qPrintable(inPump));
+    QVERIFY2(after.contains(QStringLiteral("SQL syntax")), qPrintable(after));
+    QCOMPARE(webCodes(), codes(cards));
 }
 
 QTEST_GUILESS_MAIN(TestSyncBatch)
