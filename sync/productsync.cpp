@@ -206,38 +206,6 @@ const SqlText& batchValuesText()
     return text;
 }
 
-ParamValue textValue(const QString& text)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Text;
-    v.text = text;
-    return v;
-}
-
-ParamValue floatValue(double number)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Float;
-    v.number = number;
-    return v;
-}
-
-ParamValue integerValue(qint32 number)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Integer;
-    v.integer = number;
-    return v;
-}
-
-ParamValue booleanValue(bool flag)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Boolean;
-    v.boolean = flag;
-    return v;
-}
-
 // ":p0,:p1,..." for n values.
 QString markers(qsizetype n)
 {
@@ -295,19 +263,32 @@ std::vector<int> ProductSync::batchSourceColumns(const Query& query, const QStri
 QString ProductSync::batchValues(const ResultSet& rows, int row, const std::vector<int>& columns) const
 {
     // Read as Query's asText, asFloat and asBoolean read: NULL is "", 0 or false.
-    const auto text = [&](int i) { return textValue(rows.text(row, columns[std::size_t(i)])); };
-    const auto number = [&](int i) {
-        return floatValue(Query::toFloat(rows.utf8(row, columns[std::size_t(i)])));
+    using Type = ParamValue::Type;
+    const auto text = [&](int i) {
+        return ParamValue{.type = Type::Text, .text = rows.text(row, columns[std::size_t(i)])};
     };
+    const auto number = [&](int i) {
+        return ParamValue{.type = Type::Float,
+                          .number = Query::toFloat(rows.utf8(row, columns[std::size_t(i)]))};
+    };
+    const auto integer = [](qint32 n) { return ParamValue{.type = Type::Integer, .integer = n}; };
     const std::vector<ParamValue> values = {
-        text(0),         text(1),
-        text(2),         text(3),
-        number(4),       integerValue(0),
-        number(5),       number(6),
-        number(7),       number(8),
-        integerValue(1), text(9),
-        text(10),        text(11),
-        text(12),        booleanValue(Query::toBoolean(rows.utf8(row, columns[13]))),
+        text(0),
+        text(1),
+        text(2),
+        text(3),
+        number(4),
+        integer(0),
+        number(5),
+        number(6),
+        number(7),
+        number(8),
+        integer(1),
+        text(9),
+        text(10),
+        text(11),
+        text(12),
+        ParamValue{.type = Type::Boolean, .boolean = Query::toBoolean(rows.utf8(row, columns[13]))},
     };
     return m_data.FDConnection1.substitute(batchValuesText(), values);
 }
@@ -384,7 +365,8 @@ void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
         values += card.values + stamp;
         if (!seen.contains(card.kod)) {
             seen.insert(card.kod);
-            codes << m_data.FDConnection1.substitute(codeText, {textValue(card.kod)});
+            codes << m_data.FDConnection1.substitute(
+                codeText, {ParamValue{.type = ParamValue::Type::Text, .text = card.kod}});
         }
     }
     QStringList fromBatch, fromInsert;
