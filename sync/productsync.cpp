@@ -187,7 +187,8 @@ void ProductSync::sendCurrentRow()
 namespace {
 
 const int batchCards = 500;
-// The VALUES text of one batch, in UTF-8 bytes: far below any server's packet limit.
+// The VALUES text of one batch, in UTF-8 bytes: well within the packet size that servers accept by
+// default (4 MiB and more since MySQL 5.6 and MariaDB 10.2).
 const qsizetype batchBytes = 1024 * 1024;
 
 // The written columns; the time stamp last, since it is the one value taken at the write.
