@@ -86,6 +86,9 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     DBGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     QHeaderView* header = DBGrid1->horizontalHeader();
     header->setStretchLastSection(false);
+    // The titles stay in the grid's plain font: Qt sets a title bold while its column holds a selected
+    // cell, and a whole row is always selected, which made every title wider than its column.
+    header->setHighlightSections(false);
     header->setMinimumSectionSize(8);
     const auto& columns = stockCardGridColumns();
     for (std::size_t c = 0; c < columns.size(); ++c)
