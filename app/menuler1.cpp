@@ -59,6 +59,10 @@ TMenuler1::TMenuler1(QWidget* parent)
     layout->setMenuBar(MainMenu1);
     layout->addWidget(ClientArea);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // A window manager may still offer to maximise a window of fixed size (and a maximised one clips
+    // its status bar): the title bar asks for minimise and close only, through every hide and show.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     // Component events. They run inside the command that opened the connection or moved the query, so
     // their errors travel with that command.
@@ -157,8 +161,11 @@ void TMenuler1::FormShow(QObject*)
 {
     setTanimlarEnabled(false);
     SpeedButton1->hide();
-    if (m_settings)
+    if (m_settings) {
         loadSettings(m_settingsPath, *m_settings, m_webLogin);
+        if (const QString warning = settingsFileWarning(m_settingsPath); !warning.isEmpty())
+            addLog(warning);
+    }
 }
 
 void TMenuler1::Timer2Timer(QObject*)

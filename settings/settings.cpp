@@ -1,6 +1,9 @@
 #include "settings.h"
 #include "profilefile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace pavora {
 
 const std::array<SettingKey, kSettingCount>& settingKeys()
@@ -33,6 +36,14 @@ void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web)
     web.SrvUser = fields.value(Setting::SrvUser);
     web.SrvPass = fields.value(Setting::SrvPass);
     web.SrvDB = fields.value(Setting::SrvDB);
+}
+
+QString settingsFileWarning(const QString& path)
+{
+    if (!QFileInfo::exists(path) || profileHasSection(path, kSettingsSection))
+        return QString();
+    return QStringLiteral("Ayar dosyasında [Ayarlar] bölümü yok, varsayılan ayarlar kullanılıyor: ") +
+           QDir::toNativeSeparators(path);
 }
 
 void saveSettings(const QString& path, const SettingsFields& fields)

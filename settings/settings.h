@@ -64,6 +64,11 @@ private:
 // created), overwriting every field, then copies SrvName, SrvUser, SrvPass and SrvDB into `web`.
 void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web);
 
+// The log line for a settings file that exists but has no [Ayarlar] section (its header lost, or
+// another program's file): its values cannot be read, so the defaults are in force. Empty otherwise; a
+// missing file is not worth a word.
+QString settingsFileWarning(const QString& path);
+
 // Writes all fourteen values in key order. Throws at the first key that cannot be written
 // ("Unable to write to <path>"); the keys before it stay written. Neither login copy is touched.
 void saveSettings(const QString& path, const SettingsFields& fields);

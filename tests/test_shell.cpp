@@ -35,6 +35,17 @@ QStringList captions(const QList<QAction*>& actions)
     return out;
 }
 
+// What the title bar offers: minimise and close, never maximise.
+void verifyNoMaximise(QWidget& w)
+{
+    const Qt::WindowFlags flags = w.windowHandle()->flags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!w.isMaximized());
+}
+
 struct Nested : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -319,6 +330,8 @@ void TestShell::hideToTrayAndRestore()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ADOConnection1AfterConnect();
     w.setBalloonText(QStringLiteral("SQL Bağlandı"));
+    verifyNoMaximise(w);
+    const QSize size = w.size();
 
     if (how == u"close") {
         QVERIFY(!w.close()); // the close button and Alt+F4 never end the program
@@ -342,6 +355,8 @@ void TestShell::hideToTrayAndRestore()
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMinimized());
     QVERIFY(!w.TrayIcon1->isVisible());
+    verifyNoMaximise(w);
+    QCOMPARE(w.size(), size);
     QVERIFY(!s.tanimlarEnabled());
     QVERIFY(!w.SpeedButton1->isVisible());
     QCOMPARE(w.settings()->value(Setting::SQLDB), erpDatabase());

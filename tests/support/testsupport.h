@@ -35,6 +35,23 @@ QByteArray readBytes(const QString& path);
 // Replaces the file's content with these bytes.
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+#ifdef Q_OS_UNIX
+// While it lives, files of this process may grow to `bytes` only: a write beyond fails (EFBIG) instead
+// of ending the process with SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 m_oldSoftLimit = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+#endif
+
 // ---- Known state
 
 // Drops and recreates the ERP tables and the view from tests/fixtures/erp.sql.
