@@ -30,16 +30,17 @@ void TestFileWriters::fileSizeLimitKeepsTheOldFile_data()
     QTest::addColumn<Writer>("write");
     QTest::addColumn<QString>("error"); // %1 is the file's path
 
-    // Both produce about 200 KB; the limit lets 64 KiB through.
+    // Both come to about 66,300 bytes, a little more than the limit lets through.
     QTest::newRow("export lines") << Writer([](const QString& path) {
         LineBuffer buffer;
-        for (int i = 0; i < 4000; ++i)
-            buffer.appendLine(QStringLiteral("<LINE NO=\"%1\">Çay bardağı ığdır şişesi</LINE>").arg(i));
+        for (int i = 0; i < 1381; ++i)
+            buffer.appendLine(
+                QStringLiteral("%1 Çay bardağı ığdır şişesi, 12 adet").arg(i, 12, 10, QChar(u'0')));
         buffer.saveToFile(path);
     }) << QStringLiteral("Cannot write file \"%1\". File too large.");
     QTest::newRow("settings file") << Writer([](const QString& path) {
         writeProfileString(path, QStringLiteral("Ayarlar"), QStringLiteral("GorselYolu"),
-                           QString(200000, u'ş'));
+                           QString(66300, u's'));
     }) << QStringLiteral("Unable to write to %1.");
 }
 
@@ -58,15 +59,15 @@ void TestFileWriters::fileSizeLimitKeepsTheOldFile()
 
     QString shown;
     {
-        test::FileSizeLimit limit(1 << 16);
+        test::FileSizeLimit limit(66000);
         try {
             write(path);
         } catch (const std::exception& e) {
             shown = errorBoxText(e);
         }
     }
-    QCOMPARE(shown, error.arg(path));
     QCOMPARE(test::readBytes(path), old);
+    QCOMPARE(shown, error.arg(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OLD.TXT"});
 #endif
 }
