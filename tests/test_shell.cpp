@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void hideToTrayAndRestore_data();
     void hideToTrayAndRestore();
     void taskBarRestoreKeepsState();
+    void settingsFileWithoutSectionIsLogged();
     void toggleSwitch();
     void showCommandsAndAbout();
     void exitEndsTheEventLoop_data();
@@ -361,6 +363,21 @@ void TestShell::hideToTrayAndRestore()
     QVERIFY(!w.SpeedButton1->isVisible());
     QCOMPARE(w.settings()->value(Setting::SQLDB), erpDatabase());
     QCOMPARE(w.webLogin().SrvName, QStringLiteral("new.host"));
+    QVERIFY(s.boxes.isEmpty());
+}
+
+void TestShell::settingsFileWithoutSectionIsLogged()
+{
+    Shell s;
+    TMenuler1& w = s.w();
+    // Its header lost: the keys below it are not read, and the show says so.
+    test::writeBytes(s.iniPath, "SQLKull=mine\r\n");
+    w.ApplicationEvents1Minimize();
+    w.Gster1Click();
+    QCOMPARE(w.ListBox1->item(0)->text(),
+             QStringLiteral("Ayar dosyasında [Ayarlar] bölümü yok, varsayılan ayarlar kullanılıyor: ") +
+                 QDir::toNativeSeparators(s.iniPath));
+    QCOMPARE(w.settings()->value(Setting::SQLKull), QStringLiteral("sa"));
     QVERIFY(s.boxes.isEmpty());
 }
 
