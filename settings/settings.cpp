@@ -24,6 +24,8 @@ const std::array<SettingKey, kSettingCount>& settingKeys()
         {Setting::SrvPass, "SrvPass", "SrvPass", ""},
         {Setting::SrvDB, "SrvDB", "SrvDB", "qoberu_db"},
         {Setting::ListeFiyati, "ListeFiyati", "ListeFiyati", "Fiyat2"},
+        // Missing means a plain connection, as before the setting existed.
+        {Setting::SrvTLS, "SrvTLS", "SrvTLS", "0"},
     }};
     return keys;
 }
@@ -36,6 +38,7 @@ void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web)
     web.SrvUser = fields.value(Setting::SrvUser);
     web.SrvPass = fields.value(Setting::SrvPass);
     web.SrvDB = fields.value(Setting::SrvDB);
+    web.SrvTLS = fields.value(Setting::SrvTLS);
 }
 
 QString settingsFileWarning(const QString& path)

@@ -7,7 +7,7 @@
 
 namespace pavora {
 
-// The fourteen setting values, in the order in which they are read and written.
+// The setting values, in the order in which they are read and written.
 enum class Setting
 {
     FTPSunucu,
@@ -24,8 +24,9 @@ enum class Setting
     SrvPass,
     SrvDB,
     ListeFiyati,
+    SrvTLS,
 };
-inline constexpr int kSettingCount = 14;
+inline constexpr int kSettingCount = 15;
 
 inline constexpr QLatin1String kSettingsSection{"Ayarlar"};
 inline constexpr QLatin1String kDefaultWebHost{"localhost"};
@@ -60,8 +61,8 @@ private:
     std::array<QString, kSettingCount> m_values;
 };
 
-// Reads all fourteen keys from the file at `path` (defaults for what is missing; the file is never
-// created), overwriting every field, then copies SrvName, SrvUser, SrvPass and SrvDB into `web`.
+// Reads every key from the file at `path` (defaults for what is missing; the file is never created),
+// overwriting every field, then copies SrvName, SrvUser, SrvPass, SrvDB and SrvTLS into `web`.
 void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web);
 
 // The log line for a settings file that exists but has no [Ayarlar] section (its header lost, or
@@ -69,7 +70,7 @@ void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web);
 // missing file is not worth a word.
 QString settingsFileWarning(const QString& path);
 
-// Writes all fourteen values in key order. Throws at the first key that cannot be written
+// Writes every value in key order. Throws at the first key that cannot be written
 // ("Unable to write to <path>"); the keys before it stay written. Neither login copy is touched.
 void saveSettings(const QString& path, const SettingsFields& fields);
 

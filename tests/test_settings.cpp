@@ -235,15 +235,16 @@ private Q_SLOTS:
         WebLogin web;
         loadSettings(m_path, fields, web);
 
-        const QStringList expected = {"localhost", "korvane", "",          "",      ".\\SQLEXPRESS",
-                                      "sa",        "wint",    "QO_FIRMA",  "1",     "localhost",
-                                      "krv",       "",        "qoberu_db", "Fiyat2"};
+        const QStringList expected = {"localhost", "korvane", "",          "",       ".\\SQLEXPRESS",
+                                      "sa",        "wint",    "QO_FIRMA",  "1",      "localhost",
+                                      "krv",       "",        "qoberu_db", "Fiyat2", "0"};
         for (const SettingKey& k : settingKeys())
             QCOMPARE(fields.value(k.setting), expected.at(static_cast<int>(k.setting)));
         QCOMPARE(web.SrvName, "localhost");
         QCOMPARE(web.SrvUser, "krv");
         QCOMPARE(web.SrvPass, "");
         QCOMPARE(web.SrvDB, "qoberu_db");
+        QCOMPARE(web.SrvTLS, "0");
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -251,7 +252,7 @@ private Q_SLOTS:
     {
         test::writeBytes(m_path,
                          "[Ayarlar]\r\nSQLKull=\r\nqofirma=001\r\nSrvName=web.example\r\nSrvUser=u\r\n"
-                         "SrvPass=p;w\r\nSrvDB=shop\r\nListeFiyati=Liste 5\r\n");
+                         "SrvPass=p;w\r\nSrvDB=shop\r\nListeFiyati=Liste 5\r\nsrvtls=2\r\n");
         MemorySettings fields;
         WebLogin web;
         loadSettings(m_path, fields, web);
@@ -263,13 +264,14 @@ private Q_SLOTS:
         QCOMPARE(web.SrvUser, "u");
         QCOMPARE(web.SrvPass, "p;w");
         QCOMPARE(web.SrvDB, "shop");
+        QCOMPARE(web.SrvTLS, "2");
 
         const ErpLogin erp = erpLoginFrom(fields);
         QCOMPARE(erp.SQLKull, "");
         QCOMPARE(erp.QoFirma, "001");
     }
 
-    void saveWritesAllFourteenInOrder()
+    void saveWritesAllInOrder()
     {
         QStringList values;
         MemorySettings fields;
