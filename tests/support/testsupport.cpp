@@ -238,6 +238,26 @@ int port()
     return requiredEnv("PAVORA_TEST_PORT").toInt();
 }
 
+QString tlsCaFile()
+{
+    return requiredEnv("PAVORA_TEST_TLS_CA");
+}
+
+QString otherCaFile()
+{
+    return requiredEnv("PAVORA_TEST_TLS_OTHER_CA");
+}
+
+QString plainSocketPath()
+{
+    return requiredEnv("PAVORA_TEST_PLAIN_SOCKET");
+}
+
+QString plainGeneralLogPath()
+{
+    return requiredEnv("PAVORA_TEST_PLAIN_GENERAL_LOG");
+}
+
 QString fixturePath(const QString& name)
 {
     return QStringLiteral(PAVORA_FIXTURE_DIR "/") + name;
