@@ -66,7 +66,7 @@ void WebConnection::doOpen()
     }
     // Without the certificate check, this client library falls back to a plain session when the server
     // offers no TLS. Refuse it here, before any statement, with the text the library gives when it
-    // refuses by itself.
+    // refuses by itself. Only a null cipher means no TLS: Schannel under Wine names an empty one.
     if (tls != WebTls::Off && !mysql_get_ssl_cipher(mysql)) {
         mysql_close(mysql);
         throw DbError(QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it"));
