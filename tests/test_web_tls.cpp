@@ -126,9 +126,13 @@ void TestWebTls::modes()
     }
     QVERIFY(!c.isOpen());
     QVERIFY(!hook);
-    // The server with TLS refused before the login: it saw neither the account nor a statement.
-    for (const test::LogEntry& entry : test::generalLogEntries(logStart))
+    // The server with TLS refused before the login: it saw neither the account nor a statement. The
+    // previous row's connection may still log its Quit after logStart was taken: that is no login.
+    for (const test::LogEntry& entry : test::generalLogEntries(logStart)) {
+        if (entry.command == QStringLiteral("Quit"))
+            continue;
         QVERIFY2(entry.user != QStringLiteral("web"), qPrintable(entry.command + u' ' + entry.text));
+    }
     // The one without it may have seen the login, never a statement.
     const QByteArray plainEntries = test::readBytes(plainLog).mid(plainLogStart);
     QVERIFY2(!plainEntries.contains(" Query\t"), plainEntries.constData());
