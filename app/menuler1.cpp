@@ -4,6 +4,7 @@
 #include "ayarlar1.h"
 #include "errorbox.h"
 #include "errortext.h"
+#include "history.h"
 #include "linebuffer.h"
 #include "pictures.h"
 #include "productjson.h"
@@ -40,7 +41,8 @@ const QString TMenuler1::kMaker = QStringLiteral("Dentra");
 TMenuler1::TMenuler1(QWidget* parent)
     : QWidget(parent), ADOConnection1(m_data.ADOConnection1), FDConnection1(m_data.FDConnection1),
       qUrunKart1(m_data.qUrunKart1), ADOQuery1(m_data.ADOQuery1), ADOQuery2(m_data.ADOQuery2),
-      qGrup1(m_data.qGrup1), FDQuery1(m_data.FDQuery1), FDQuery2(m_data.FDQuery2), FDQuery3(m_data.FDQuery3)
+      qGrup1(m_data.qGrup1), FDQuery1(m_data.FDQuery1), FDQuery2(m_data.FDQuery2), FDQuery3(m_data.FDQuery3),
+      m_health(QStringLiteral("Pavora - %1").arg(kMaker))
 {
     setObjectName(QStringLiteral("Menuler1"));
     setWindowTitle(kCaption);
@@ -100,9 +102,61 @@ void TMenuler1::attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1)
     m_settings = ayarlar1;
 }
 
+namespace {
+// Runs body; an error is handed to `failed` with the error box's text before it travels on to the box,
+// so the tray shows it while the box is still open.
+void reportingFailure(const std::function<void()>& body, const std::function<void(const QString&)>& failed)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        failed(errorBoxText(e));
+        throw;
+    } catch (...) {
+        failed(QString());
+        throw;
+    }
+}
+} // namespace
+
 void TMenuler1::run(Handler handler, QObject* sender)
 {
-    guarded([&] { (this->*handler)(sender); });
+    const QString key = commandKey(handler);
+    guarded([&] {
+        reportingFailure([&] { (this->*handler)(sender); }, [&](const QString& e) { commandFailed(key, e); });
+        if (m_health.failing()) {
+            m_health.commandSucceeded(key);
+            showHealth();
+        }
+    });
+}
+
+QString TMenuler1::commandKey(Handler handler)
+{
+    // A command is known by its handler, whichever button, menu entry or timer ran it.
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&handler), sizeof handler).toHex());
+}
+
+void TMenuler1::cycleFailed(const QString& error)
+{
+    if (m_health.cycleFailed(error))
+        notify(m_health.longFailureText());
+    showHealth();
+}
+
+void TMenuler1::commandFailed(const QString& key, const QString& error)
+{
+    m_health.commandFailed(key, error);
+    showHealth();
+}
+
+void TMenuler1::showHealth()
+{
+    TrayIcon1->setToolTip(m_health.tooltip());
+    if (m_health.failing() != m_trayWarning) {
+        m_trayWarning = m_health.failing();
+        TrayIcon1->setIcon(m_trayWarning ? programWarningIcon() : programIcon());
+    }
 }
 
 void TMenuler1::setTanimlarEnabled(bool enabled)
@@ -174,8 +228,13 @@ void TMenuler1::Timer2Timer(QObject*)
     if (m_timer2Attempt)
         return;
     m_timer2Attempt = true;
-    guarded([this] {
-        Baglan_(SpeedButton2);
+    const QString key = commandKey(&TMenuler1::Baglan_);
+    guarded([&] {
+        reportingFailure([this] { Baglan_(SpeedButton2); }, [&](const QString& e) { commandFailed(key, e); });
+        if (m_health.failing()) {
+            m_health.commandSucceeded(key);
+            showHealth();
+        }
         Timer2->stop();
         // A plain minimise: the window stays shown on the task bar, no tray icon, no balloon.
         m_ownMinimise = true;
@@ -317,7 +376,11 @@ void TMenuler1::Timer1Timer(QObject*)
     if (m_timer1Tick)
         return;
     m_timer1Tick = true;
-    guarded([this] { m_sync.runQueueCycle(); });
+    guarded([this] {
+        reportingFailure([this] { m_sync.runQueueCycle(); }, [this](const QString& e) { cycleFailed(e); });
+        m_health.cycleSucceeded();
+        showHealth();
+    });
     m_timer1Tick = false;
 }
 
@@ -389,11 +452,18 @@ void TMenuler1::processEvents()
 
 void TMenuler1::addLog(const QString& line)
 {
+    if (m_history)
+        m_history->record(History::Kind::Log, line);
     ListBox1->insertItem(0, line);
+    // The agent runs for months: the oldest lines drop off (the history file keeps them all).
+    while (ListBox1->count() > kLogLinesKept)
+        delete ListBox1->takeItem(ListBox1->count() - 1);
 }
 
 void TMenuler1::setStatus(const QString& text)
 {
+    if (m_history)
+        m_history->record(History::Kind::Status, text);
     m_statusLabel->setText(text);
 }
 
@@ -418,6 +488,8 @@ void TMenuler1::setBalloonText(const QString& text)
 void TMenuler1::requestBalloon()
 {
     ++m_balloonRequests;
+    if (m_history)
+        m_history->record(History::Kind::Balloon, m_balloonText);
     // Only a tray icon on show can carry a balloon; the text waits for the next hide to the tray.
     if (!TrayIcon1->isVisible() || m_balloonText.isEmpty())
         return;

@@ -249,6 +249,19 @@ void TestShell::logAndProgress()
     w.addLog(QStringLiteral("iki"));
     w.addLog(QStringLiteral("iki"));
     QCOMPARE(w.logLines(), (QStringList{"iki", "iki", "bir", "LOG"}));
+    // The newest lines stay; past the cap the oldest, "LOG" first, drop off the bottom.
+    const int more = TMenuler1::kLogLinesKept - 3; // one past the cap: "LOG" goes
+    for (int i = 1; i <= more; ++i)
+        w.addLog(QString::number(i));
+    QStringList kept = w.logLines();
+    QCOMPARE(kept.size(), TMenuler1::kLogLinesKept);
+    QCOMPARE(kept.first(), QString::number(more));
+    QCOMPARE(kept.last(), QStringLiteral("bir"));
+    w.addLog(QStringLiteral("son"));
+    kept = w.logLines();
+    QCOMPARE(kept.size(), TMenuler1::kLogLinesKept);
+    QCOMPARE(kept.first(), QStringLiteral("son"));
+    QCOMPARE(kept.last(), QStringLiteral("iki"));
     w.setStatus(QStringLiteral("a"));
     w.setStatus(QStringLiteral("b"));
     QCOMPARE(w.statusText(), QStringLiteral("b"));
