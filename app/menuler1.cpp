@@ -121,14 +121,16 @@ void reportingFailure(const std::function<void()>& body, const std::function<voi
 
 void TMenuler1::run(Handler handler, QObject* sender)
 {
-    const QString key = commandKey(handler);
-    guarded([&] {
-        reportingFailure([&] { (this->*handler)(sender); }, [&](const QString& e) { commandFailed(key, e); });
-        if (m_health.failing()) {
-            m_health.commandSucceeded(key);
-            showHealth();
-        }
-    });
+    guarded([&] { watched(commandKey(handler), [&] { (this->*handler)(sender); }); });
+}
+
+void TMenuler1::watched(const QString& key, const std::function<void()>& command)
+{
+    reportingFailure(command, [&](const QString& e) { commandFailed(key, e); });
+    if (m_health.failing()) {
+        m_health.commandSucceeded(key);
+        showHealth();
+    }
 }
 
 QString TMenuler1::commandKey(Handler handler)
@@ -228,13 +230,8 @@ void TMenuler1::Timer2Timer(QObject*)
     if (m_timer2Attempt)
         return;
     m_timer2Attempt = true;
-    const QString key = commandKey(&TMenuler1::Baglan_);
-    guarded([&] {
-        reportingFailure([this] { Baglan_(SpeedButton2); }, [&](const QString& e) { commandFailed(key, e); });
-        if (m_health.failing()) {
-            m_health.commandSucceeded(key);
-            showHealth();
-        }
+    guarded([this] {
+        watched(commandKey(&TMenuler1::Baglan_), [this] { Baglan_(SpeedButton2); });
         Timer2->stop();
         // A plain minimise: the window stays shown on the task bar, no tray icon, no balloon.
         m_ownMinimise = true;

@@ -203,6 +203,9 @@ private:
     void buildTray();
     void setTanimlarEnabled(bool enabled);
     static QString commandKey(Handler handler);
+    // Runs a command for the tray's health: its failure is shown there (and travels on), its success
+    // clears its own earlier failure.
+    void watched(const QString& key, const std::function<void()>& command);
     void cycleFailed(const QString& error);
     void commandFailed(const QString& key, const QString& error);
     void showHealth();

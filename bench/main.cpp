@@ -55,6 +55,7 @@ constexpr int proxyOneWayUs = 5000;
 constexpr int idleTicks = 20;
 constexpr int historyCards = 10000;
 constexpr int historyLines = 100000;
+constexpr int historyRounds = 4;
 constexpr int idleRssCards = 5;
 constexpr int fullRssCards = 100000;
 constexpr int jsonItems = 100000;
@@ -303,18 +304,20 @@ Results pushChild(int cards, int oneWayDelayUs)
 
 struct HistoryCost
 {
-    double without = 0, with = 0; // seconds of one change-queue cycle over historyCards queued cards
-    double microsPerLine = 0;     // one entry appended, alone
+    // One change-queue cycle over historyCards queued cards: wall and agent CPU seconds, the best run.
+    double without = 0, with = 0, cpuWithout = 0, cpuWith = 0;
+    double microsPerLine = 0; // one entry appended, alone
 };
 
 HistoryCost measureHistory(Admin& admin, const QString& folder)
 {
     loadStockCards(admin, historyCards, historyCards);
     History history(folder);
-    std::vector<double> without, with;
-    // Alternating, so that a slower moment of the shared machine does not fall on one side only.
-    for (int round = 0; round < 4; ++round) {
-        const bool recorded = round % 2 == 1;
+    std::vector<double> without, with, cpuWithout, cpuWith;
+    // In the order without, with, with, without, ...: a slower moment of the shared machine, or a
+    // server that slows down run after run, falls on both sides alike.
+    for (int round = 0; round < 2 * historyRounds; ++round) {
+        const bool recorded = round % 4 == 1 || round % 4 == 2;
         emptyWebProducts(admin);
         queueAllCards(admin);
         DataComponents data;
@@ -324,15 +327,24 @@ HistoryCost measureHistory(Admin& admin, const QString& folder)
         pointAtServer(data);
         data.ADOConnection1.open();
         QElapsedTimer t;
+        const double cpu0 = threadCpuSeconds();
         t.start();
         sync.runQueueCycle();
         (recorded ? with : without).push_back(seconds(t));
+        (recorded ? cpuWith : cpuWithout).push_back(threadCpuSeconds() - cpu0);
+        say(QStringLiteral("round %1 %2: %3 s, CPU %4 s")
+                .arg(round)
+                .arg(recorded ? QStringLiteral("with") : QStringLiteral("without"))
+                .arg(QString::number((recorded ? with : without).back(), 'f', 2),
+                     QString::number((recorded ? cpuWith : cpuWithout).back(), 'f', 2)));
         if (admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK")) != 0)
             fail(QStringLiteral("the cycle left cards in the queue"));
     }
     HistoryCost cost;
     cost.without = *std::min_element(without.begin(), without.end());
     cost.with = *std::min_element(with.begin(), with.end());
+    cost.cpuWithout = *std::min_element(cpuWithout.begin(), cpuWithout.end());
+    cost.cpuWith = *std::min_element(cpuWith.begin(), cpuWith.end());
 
     QElapsedTimer t;
     t.start();
@@ -741,11 +753,12 @@ int runAll(const QStringList& only)
             const HistoryCost c = measureHistory(admin, out.filePath(QStringLiteral("Log")));
             rows << Row{
                 QStringLiteral("Change-queue cycle of %1 cards (push), without / with the history file "
-                               "(best of 2 each, loopback)")
-                    .arg(count(historyCards)),
-                QStringLiteral("%1 s / %2 s (%3 %)")
-                    .arg(number(c.without, 2), number(c.with, 2),
-                         number((c.with - c.without) * 100 / c.without, 1)),
+                               "(best of %2 each, loopback)")
+                    .arg(count(historyCards))
+                    .arg(historyRounds),
+                QStringLiteral("%1 s / %2 s (agent CPU %3 s / %4 s)")
+                    .arg(number(c.without, 2), number(c.with, 2), number(c.cpuWithout, 2),
+                         number(c.cpuWith, 2)),
                 none, none};
             rows << Row{QStringLiteral("History file, one entry appended and flushed (%1 entries)")
                             .arg(count(historyLines)),
