@@ -6,9 +6,8 @@
 //   PAVORA_BENCH_GENERAL_LOG  the server's general log file (switched on only while needed)
 //   PAVORA_BENCH_EXECUTABLE   the built Pavora program, for its resident memory
 //
-//   pavora_bench [NAME...]              the measurements named (push proxy batch busy idle memory json xml;
-//   all
-//                                       when none is named), then the table
+//   pavora_bench [NAME...]              the measurements named (push proxy batch busy idle memory json xml
+//                                       history; all when none is named), then the table
 //   pavora_bench push CARDS DELAY_US [batched]
 //                                       one push measurement (a child of the former: the web
 //                                       connection's port is fixed once per process)
@@ -20,6 +19,7 @@
 #include "datacomponents.h"
 #include "erpconnection.h"
 #include "error.h"
+#include "history.h"
 #include "linebuffer.h"
 #include "productjson.h"
 #include "productsync.h"
@@ -58,6 +58,9 @@ constexpr int batchedLoopbackCards = 20000;
 constexpr int batchSize = 500; // ProductSync's cards per batch
 constexpr int busyTickWebRows = 100000;
 constexpr int idleTicks = 20;
+constexpr int historyCards = 10000;
+constexpr int historyLines = 100000;
+constexpr int historyRounds = 4;
 constexpr int idleRssCards = 5;
 constexpr int fullRssCards = 100000;
 constexpr int jsonItems = 100000;
@@ -153,11 +156,26 @@ public:
     QStringList log;
     int progress = 0;
     bool batched = false;
+    History* history = nullptr; // written as the main window writes it, when set
+    QString balloon;
 
-    void addLog(const QString& line) override { log << line; }
-    void setStatus(const QString&) override {}
-    void setBalloonText(const QString&) override {}
-    void requestBalloon() override {}
+    void addLog(const QString& line) override
+    {
+        log << line;
+        if (history)
+            history->record(History::Kind::Log, line);
+    }
+    void setStatus(const QString& text) override
+    {
+        if (history)
+            history->record(History::Kind::Status, text);
+    }
+    void setBalloonText(const QString& text) override { balloon = text; }
+    void requestBalloon() override
+    {
+        if (history)
+            history->record(History::Kind::Balloon, balloon);
+    }
     void setProgressMax(int) override {}
     void setProgressPosition(int position) override { progress = position; }
     void setBusy(bool) override {}
@@ -300,6 +318,60 @@ Results pushChild(int cards, int oneWayDelayUs, bool batched = false)
             out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
     }
     return out;
+}
+
+// ---- The history file's cost
+
+struct HistoryCost
+{
+    // One change-queue cycle over historyCards queued cards: wall and agent CPU seconds, the best run.
+    double without = 0, with = 0, cpuWithout = 0, cpuWith = 0;
+    double microsPerLine = 0; // one entry appended, alone
+};
+
+HistoryCost measureHistory(Admin& admin, const QString& folder)
+{
+    loadStockCards(admin, historyCards, historyCards);
+    History history(folder);
+    std::vector<double> without, with, cpuWithout, cpuWith;
+    // In the order without, with, with, without, ...: a slower moment of the shared machine, or a
+    // server that slows down run after run, falls on both sides alike.
+    for (int round = 0; round < 2 * historyRounds; ++round) {
+        const bool recorded = round % 4 == 1 || round % 4 == 2;
+        emptyWebProducts(admin);
+        queueAllCards(admin);
+        DataComponents data;
+        BenchHost host;
+        host.history = recorded ? &history : nullptr;
+        ProductSync sync(data, host);
+        pointAtServer(data);
+        data.ADOConnection1.open();
+        QElapsedTimer t;
+        const double cpu0 = threadCpuSeconds();
+        t.start();
+        sync.runQueueCycle();
+        (recorded ? with : without).push_back(seconds(t));
+        (recorded ? cpuWith : cpuWithout).push_back(threadCpuSeconds() - cpu0);
+        say(QStringLiteral("round %1 %2: %3 s, CPU %4 s")
+                .arg(round)
+                .arg(recorded ? QStringLiteral("with") : QStringLiteral("without"))
+                .arg(QString::number((recorded ? with : without).back(), 'f', 2),
+                     QString::number((recorded ? cpuWith : cpuWithout).back(), 'f', 2)));
+        if (admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK")) != 0)
+            fail(QStringLiteral("the cycle left cards in the queue"));
+    }
+    HistoryCost cost;
+    cost.without = *std::min_element(without.begin(), without.end());
+    cost.with = *std::min_element(with.begin(), with.end());
+    cost.cpuWithout = *std::min_element(cpuWithout.begin(), cpuWithout.end());
+    cost.cpuWith = *std::min_element(cpuWith.begin(), cpuWith.end());
+
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < historyLines; ++i)
+        history.record(History::Kind::Log, QStringLiteral("B2B Server Ok."));
+    cost.microsPerLine = seconds(t) * 1e6 / historyLines;
+    return cost;
 }
 
 // ---- Idle ticks of the change-queue cycle
@@ -634,8 +706,9 @@ void measure(QList<Row>& rows, const QString& what, const std::function<void()>&
 }
 
 const QStringList measurementNames = {
-    QStringLiteral("push"), QStringLiteral("proxy"),  QStringLiteral("batch"), QStringLiteral("busy"),
-    QStringLiteral("idle"), QStringLiteral("memory"), QStringLiteral("json"),  QStringLiteral("xml")};
+    QStringLiteral("push"), QStringLiteral("proxy"), QStringLiteral("batch"),
+    QStringLiteral("busy"), QStringLiteral("idle"),  QStringLiteral("memory"),
+    QStringLiteral("json"), QStringLiteral("xml"),   QStringLiteral("history")};
 
 int runAll(const QStringList& only)
 {
@@ -806,6 +879,25 @@ int runAll(const QStringList& only)
             rows << Row{QStringLiteral("XML export of 1,000 orders of 3 lines (median of 3, loopback)"),
                         QStringLiteral("%1 s (CPU %2 s)").arg(number(t.wall, 2), number(t.cpu, 2)), none,
                         none};
+        });
+
+    if (wanted("history"))
+        measure(rows, QStringLiteral("History file"), [&] {
+            say(QStringLiteral("change-queue cycle of %1 cards without and with the history file")
+                    .arg(historyCards));
+            const HistoryCost c = measureHistory(admin, out.filePath(QStringLiteral("Log")));
+            rows << Row{
+                QStringLiteral("Change-queue cycle of %1 cards (push), without / with the history file "
+                               "(best of %2 each, loopback)")
+                    .arg(count(historyCards))
+                    .arg(historyRounds),
+                QStringLiteral("%1 s / %2 s (agent CPU %3 s / %4 s)")
+                    .arg(number(c.without, 2), number(c.with, 2), number(c.cpuWithout, 2),
+                         number(c.cpuWith, 2)),
+                none, none};
+            rows << Row{QStringLiteral("History file, one entry appended and flushed (%1 entries)")
+                            .arg(count(historyLines)),
+                        QStringLiteral("%1 µs").arg(number(c.microsPerLine, 1)), none, none};
         });
 
     std::printf("Pavora benchmark, %s\n",

@@ -7,6 +7,18 @@
 
 namespace pavora {
 
+WebTls webTlsMode(const QString& srvTls)
+{
+    const QString text = srvTls.trimmed();
+    if (text.isEmpty() || text == u'0')
+        return WebTls::Off;
+    if (text == u'1')
+        return WebTls::Required;
+    if (text == u'2')
+        return WebTls::Verified;
+    throw Error(QStringLiteral("Geçersiz şifreli bağlantı ayarı (SrvTLS): ") + srvTls);
+}
+
 WebConnection::WebConnection() = default;
 
 WebConnection::~WebConnection()
@@ -32,6 +44,7 @@ void WebConnection::fail(unsigned code, const QString& message)
 void WebConnection::doOpen()
 {
     doClose();
+    const WebTls tls = webTlsMode(m_login.SrvTLS);
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw DbError(QStringLiteral("Out of memory"));
@@ -40,9 +53,11 @@ void WebConnection::doOpen()
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const my_bool off = 0;
-    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &off);
-    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+    // With no CA file given, the library checks the certificate against the system's store: OpenSSL's
+    // default paths (the CA bundle of the ca-certificates package) on Linux, Schannel's on Windows.
+    const my_bool enforce = tls != WebTls::Off, verify = tls == WebTls::Verified;
+    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     const QByteArray host = m_login.SrvName.toUtf8(), user = m_login.SrvUser.toUtf8(),
                      password = m_login.SrvPass.toUtf8(), database = m_login.SrvDB.toUtf8();
     // Port 0: the client library's default (MYSQL_TCP_PORT, or the socket for "localhost").
@@ -51,6 +66,13 @@ void WebConnection::doOpen()
         const QString message = QString::fromUtf8(mysql_error(mysql));
         mysql_close(mysql);
         throw DbError(message);
+    }
+    // Without the certificate check, this client library falls back to a plain session when the server
+    // offers no TLS. Refuse it here, before any statement, with the text the library gives when it
+    // refuses by itself. Only a null cipher means no TLS: Schannel under Wine names an empty one.
+    if (tls != WebTls::Off && !mysql_get_ssl_cipher(mysql)) {
+        mysql_close(mysql);
+        throw DbError(QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it"));
     }
     m_mysql = mysql;
 }

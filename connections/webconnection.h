@@ -9,9 +9,20 @@ struct st_mysql;
 
 namespace pavora {
 
+// How the web connection is encrypted, from the login's SrvTLS text.
+enum class WebTls
+{
+    Off,      // "0" or empty: plain, whatever the server offers
+    Required, // "1": TLS or no connection; the certificate is not checked
+    Verified, // "2": TLS, a certificate from an authority the system trusts, issued for the host name
+};
+// Throws Error for any other text: a typing mistake must not quietly fall back to a plain connection.
+WebTls webTlsMode(const QString& srvTls);
+
 // The web database over MariaDB Connector/C. Parameters are substituted on the client as escaped
-// literals, so every statement costs exactly one round trip. utf8mb4, SSL off, the client's default
-// port, and connect/read/write timeouts so that a dead server cannot hold the window for ever.
+// literals, so every statement costs exactly one round trip. utf8mb4, TLS as the login's SrvTLS says
+// (off by default), the client's default port, and connect/read/write timeouts so that a dead server
+// cannot hold the window for ever.
 class WebConnection : public Connection
 {
 public:

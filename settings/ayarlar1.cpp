@@ -245,6 +245,15 @@ void TAyarlar1::buildWebTab()
     page.addRow(12, QStringLiteral("Kullanıcı :"), Edit13 = lineEdit("Edit13", page.widget()));
     page.addRow(13, QStringLiteral("Parola :"), Edit14 = lineEdit("Edit14", page.widget(), true));
     page.addRow(14, QStringLiteral("DB İsmi :"), Edit15 = lineEdit("Edit15", page.widget()));
+
+    // SrvTLS: the item's data is the text stored in the file.
+    ComboBox2 = new QComboBox(page.widget());
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItem(QStringLiteral("Kapalı"), QStringLiteral("0"));
+    ComboBox2->addItem(QStringLiteral("Açık"), QStringLiteral("1"));
+    ComboBox2->addItem(QStringLiteral("Açık, sertifika doğrulanır"), QStringLiteral("2"));
+    ComboBox2->setCurrentIndex(-1); // filled by the settings load, like the other fields
+    page.addRow(15, QStringLiteral("Şifreli bağlantı:"), ComboBox2);
 }
 
 QLineEdit* TAyarlar1::edit(Setting key) const
@@ -278,6 +287,7 @@ QLineEdit* TAyarlar1::edit(Setting key) const
         return Edit15;
     case Setting::ListeFiyati:
     case Setting::TopluGonderim:
+    case Setting::SrvTLS:
         break;
     }
     return nullptr;
@@ -289,17 +299,27 @@ QString TAyarlar1::value(Setting key) const
         return ComboBox1->currentText();
     if (key == Setting::TopluGonderim)
         return CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (key == Setting::SrvTLS)
+        return ComboBox2->currentIndex() < 0 ? m_unlistedTls : ComboBox2->currentData().toString();
     return edit(key)->text();
 }
 
 void TAyarlar1::setValue(Setting key, const QString& text)
 {
-    if (key == Setting::ListeFiyati)
+    if (key == Setting::ListeFiyati) {
         ComboBox1->setEditText(text); // any text, a list item or not
-    else if (key == Setting::TopluGonderim)
+    } else if (key == Setting::TopluGonderim) {
         CheckBox2->setChecked(text == QLatin1String("1"));
-    else
+    } else if (key == Setting::SrvTLS) {
+        // An empty value means off. Any other text the list does not hold is shown as no choice and kept
+        // as it is, so that a save does not rewrite it and the connection reports it.
+        const int index =
+            ComboBox2->findData(text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed());
+        ComboBox2->setCurrentIndex(index);
+        m_unlistedTls = index < 0 ? text : QString();
+    } else {
         edit(key)->setText(text);
+    }
 }
 
 void TAyarlar1::ToolButton1Click(QObject*)

@@ -76,6 +76,7 @@ public:
     QLineEdit* Edit13 = nullptr;
     QLineEdit* Edit14 = nullptr;
     QLineEdit* Edit15 = nullptr;
+    QComboBox* ComboBox2 = nullptr; // "Şifreli bağlantı:", SrvTLS
     OpenFileDialog* OpenDialog1 = nullptr;
 
 protected:
@@ -90,6 +91,7 @@ private:
     void buildWebTab();
     QLineEdit* edit(Setting key) const;
     QString m_settingsPath;
+    QString m_unlistedTls; // a loaded SrvTLS text that none of ComboBox2's items stands for
 };
 
 } // namespace pavora
