@@ -235,9 +235,9 @@ private Q_SLOTS:
         WebLogin web;
         loadSettings(m_path, fields, web);
 
-        const QStringList expected = {"localhost", "korvane", "",          "",       ".\\SQLEXPRESS",
-                                      "sa",        "wint",    "QO_FIRMA",  "1",      "localhost",
-                                      "krv",       "",        "qoberu_db", "Fiyat2", "0"};
+        const QStringList expected = {"localhost", "korvane",  "",  "",          ".\\SQLEXPRESS", "sa",
+                                      "wint",      "QO_FIRMA", "1", "localhost", "krv",           "",
+                                      "qoberu_db", "Fiyat2",   "0", "0"};
         for (const SettingKey& k : settingKeys())
             QCOMPARE(fields.value(k.setting), expected.at(static_cast<int>(k.setting)));
         QCOMPARE(web.SrvName, "localhost");
