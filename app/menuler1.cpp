@@ -4,6 +4,7 @@
 #include "ayarlar1.h"
 #include "errorbox.h"
 #include "errortext.h"
+#include "history.h"
 #include "linebuffer.h"
 #include "pictures.h"
 #include "productjson.h"
@@ -40,7 +41,8 @@ const QString TMenuler1::kMaker = QStringLiteral("Dentra");
 TMenuler1::TMenuler1(QWidget* parent)
     : QWidget(parent), ADOConnection1(m_data.ADOConnection1), FDConnection1(m_data.FDConnection1),
       qUrunKart1(m_data.qUrunKart1), ADOQuery1(m_data.ADOQuery1), ADOQuery2(m_data.ADOQuery2),
-      qGrup1(m_data.qGrup1), FDQuery1(m_data.FDQuery1), FDQuery2(m_data.FDQuery2), FDQuery3(m_data.FDQuery3)
+      qGrup1(m_data.qGrup1), FDQuery1(m_data.FDQuery1), FDQuery2(m_data.FDQuery2), FDQuery3(m_data.FDQuery3),
+      m_health(QStringLiteral("Pavora - %1").arg(kMaker))
 {
     setObjectName(QStringLiteral("Menuler1"));
     setWindowTitle(kCaption);
@@ -59,6 +61,10 @@ TMenuler1::TMenuler1(QWidget* parent)
     layout->setMenuBar(MainMenu1);
     layout->addWidget(ClientArea);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // A window manager may still offer to maximise a window of fixed size (and a maximised one clips
+    // its status bar): the title bar asks for minimise and close only, through every hide and show.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     // Component events. They run inside the command that opened the connection or moved the query, so
     // their errors travel with that command.
@@ -96,9 +102,63 @@ void TMenuler1::attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1)
     m_settings = ayarlar1;
 }
 
+namespace {
+// Runs body; an error is handed to `failed` with the error box's text before it travels on to the box,
+// so the tray shows it while the box is still open.
+void reportingFailure(const std::function<void()>& body, const std::function<void(const QString&)>& failed)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        failed(errorBoxText(e));
+        throw;
+    } catch (...) {
+        failed(QString());
+        throw;
+    }
+}
+} // namespace
+
 void TMenuler1::run(Handler handler, QObject* sender)
 {
-    guarded([&] { (this->*handler)(sender); });
+    guarded([&] { watched(commandKey(handler), [&] { (this->*handler)(sender); }); });
+}
+
+void TMenuler1::watched(const QString& key, const std::function<void()>& command)
+{
+    reportingFailure(command, [&](const QString& e) { commandFailed(key, e); });
+    if (m_health.failing()) {
+        m_health.commandSucceeded(key);
+        showHealth();
+    }
+}
+
+QString TMenuler1::commandKey(Handler handler)
+{
+    // A command is known by its handler, whichever button, menu entry or timer ran it.
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&handler), sizeof handler).toHex());
+}
+
+void TMenuler1::cycleFailed(const QString& error)
+{
+    if (m_health.cycleFailed(error))
+        notify(m_health.longFailureText());
+    showHealth();
+}
+
+void TMenuler1::commandFailed(const QString& key, const QString& error)
+{
+    m_health.commandFailed(key, error);
+    showHealth();
+}
+
+void TMenuler1::showHealth()
+{
+    TrayIcon1->setToolTip(m_health.tooltip());
+    if (m_health.failing() != m_trayWarning) {
+        m_trayWarning = m_health.failing();
+        TrayIcon1->setIcon(m_trayWarning ? programWarningIcon() : programIcon());
+    }
 }
 
 void TMenuler1::setTanimlarEnabled(bool enabled)
@@ -157,8 +217,11 @@ void TMenuler1::FormShow(QObject*)
 {
     setTanimlarEnabled(false);
     SpeedButton1->hide();
-    if (m_settings)
+    if (m_settings) {
         loadSettings(m_settingsPath, *m_settings, m_webLogin);
+        if (const QString warning = settingsFileWarning(m_settingsPath); !warning.isEmpty())
+            addLog(warning);
+    }
 }
 
 void TMenuler1::Timer2Timer(QObject*)
@@ -168,7 +231,7 @@ void TMenuler1::Timer2Timer(QObject*)
         return;
     m_timer2Attempt = true;
     guarded([this] {
-        Baglan_(SpeedButton2);
+        watched(commandKey(&TMenuler1::Baglan_), [this] { Baglan_(SpeedButton2); });
         Timer2->stop();
         // A plain minimise: the window stays shown on the task bar, no tray icon, no balloon.
         m_ownMinimise = true;
@@ -314,7 +377,11 @@ void TMenuler1::Timer1Timer(QObject*)
     if (m_timer1Tick)
         return;
     m_timer1Tick = true;
-    guarded([this] { m_sync.runQueueCycle(); });
+    guarded([this] {
+        reportingFailure([this] { m_sync.runQueueCycle(); }, [this](const QString& e) { cycleFailed(e); });
+        m_health.cycleSucceeded();
+        showHealth();
+    });
     m_timer1Tick = false;
 }
 
@@ -367,6 +434,11 @@ QString TMenuler1::priceList() const
     return m_settings ? m_settings->value(Setting::ListeFiyati) : QString();
 }
 
+bool TMenuler1::batchedPush() const
+{
+    return m_settings && m_settings->value(Setting::TopluGonderim) == QLatin1String("1");
+}
+
 QString TMenuler1::firmNumber() const
 {
     return m_settings ? m_settings->value(Setting::QoFirma) : QString();
@@ -386,11 +458,18 @@ void TMenuler1::processEvents()
 
 void TMenuler1::addLog(const QString& line)
 {
+    if (m_history)
+        m_history->record(History::Kind::Log, line);
     ListBox1->insertItem(0, line);
+    // The agent runs for months: the oldest lines drop off (the history file keeps them all).
+    while (ListBox1->count() > kLogLinesKept)
+        delete ListBox1->takeItem(ListBox1->count() - 1);
 }
 
 void TMenuler1::setStatus(const QString& text)
 {
+    if (m_history)
+        m_history->record(History::Kind::Status, text);
     m_statusLabel->setText(text);
 }
 
@@ -415,6 +494,8 @@ void TMenuler1::setBalloonText(const QString& text)
 void TMenuler1::requestBalloon()
 {
     ++m_balloonRequests;
+    if (m_history)
+        m_history->record(History::Kind::Balloon, m_balloonText);
     // Only a tray icon on show can carry a balloon; the text waits for the next hide to the tray.
     if (!TrayIcon1->isVisible() || m_balloonText.isEmpty())
         return;

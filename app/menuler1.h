@@ -3,6 +3,7 @@
 #include "datacomponents.h"
 #include "productsync.h"
 #include "synchost.h"
+#include "trayhealth.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ class QToolButton;
 namespace pavora {
 
 class ActivityIndicator;
+class History;
 class LineBuffer;
 class SettingsFields;
 class TAyarlar1;
@@ -46,6 +48,8 @@ public:
     void attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1);
     void setSettingsPath(const QString& path) { m_settingsPath = path; }
     const QString& settingsPath() const { return m_settingsPath; }
+    // Where the log lines, status texts and balloons are also written; none when null.
+    void setHistory(History* history) { m_history = history; }
     SettingsFields* settings() const { return m_settings; }
     TUrunler1* urunler1() const { return m_urunler1; }
     TAyarlar1* ayarlar1() const { return m_ayarlar1; }
@@ -105,6 +109,7 @@ public:
     QString runCaption() const override;
     void setRunCaption(const QString& caption) override;
     QString priceList() const override;
+    bool batchedPush() const override;
     QString firmNumber() const override;
     WebLogin webLogin() const override { return m_webLogin; }
     void setQueueCount(const QString& text) override;
@@ -113,12 +118,17 @@ public:
 
     QString statusText() const;
     QStringList logLines() const; // top first
+    static constexpr int kLogLinesKept = 1000;
     const QString& balloonText() const { return m_balloonText; }
     int balloonRequests() const { return m_balloonRequests; }
     // The texts of the latest balloons actually shown, that is requested while the tray icon was
     // visible, oldest first. Only the last kBalloonsKept are kept: the agent runs for months.
     const QStringList& balloonsShown() const { return m_balloonsShown; }
     static constexpr int kBalloonsKept = 16;
+
+    // The tray's health: tooltip and icon. Tests set the clock, so ten failing minutes take no time.
+    void setClock(TrayHealth::Clock clock) { m_health.setClock(std::move(clock)); }
+    const TrayHealth& health() const { return m_health; }
 
     // The About box; tests answer it here instead of a modal box (an empty handler restores the box).
     using MessageHandler = std::function<void(const QString& caption, const QString& text)>;
@@ -193,6 +203,13 @@ private:
     void buildMenus();
     void buildTray();
     void setTanimlarEnabled(bool enabled);
+    static QString commandKey(Handler handler);
+    // Runs a command for the tray's health: its failure is shown there (and travels on), its success
+    // clears its own earlier failure.
+    void watched(const QString& key, const std::function<void()>& command);
+    void cycleFailed(const QString& error);
+    void commandFailed(const QString& key, const QString& error);
+    void showHealth();
 
     // The connect button's two captions, and the maker's name in the tray and the About box.
     static const QString kBaglan;
@@ -204,6 +221,7 @@ private:
     pavora::ErpLogin m_erpLogin;
     pavora::WebLogin m_webLogin;
     QString m_settingsPath;
+    History* m_history = nullptr;
     SettingsFields* m_settings = nullptr;
     TUrunler1* m_urunler1 = nullptr;
     TAyarlar1* m_ayarlar1 = nullptr;
@@ -216,6 +234,8 @@ private:
     bool m_timer2Attempt = false;
     bool m_timer1Tick = false;
     bool m_ownMinimise = false; // Timer2's plain minimise is in force
+    TrayHealth m_health;
+    bool m_trayWarning = false;
 };
 
 } // namespace pavora

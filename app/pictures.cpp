@@ -54,6 +54,31 @@ QIcon programIcon()
     return icon;
 }
 
+QIcon programWarningIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap pm = programPixmap(size);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        // An amber triangle with a dark mark over the lower right half: still the program, in trouble.
+        const qreal s = size;
+        QPainterPath sign;
+        sign.moveTo(s * 0.72, s * 0.36);
+        sign.lineTo(s, s);
+        sign.lineTo(s * 0.44, s);
+        sign.closeSubpath();
+        p.setPen(QPen(QColor(0x40, 0x30, 0x00), qMax(1.0, s / 32)));
+        p.setBrush(QColor(0xff, 0xb9, 0x00));
+        p.drawPath(sign);
+        p.setPen(QPen(QColor(0x40, 0x30, 0x00), qMax(1.5, s / 14), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.72, s * 0.58), QPointF(s * 0.72, s * 0.80));
+        p.drawPoint(QPointF(s * 0.72, s * 0.91));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 QPixmap connectPicture()
 {
     QPixmap pm = canvas(32);

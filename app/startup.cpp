@@ -3,9 +3,12 @@
 #include "ayarlar1.h"
 #include "errorbox.h"
 #include "form2.h"
+#include "headless.h"
+#include "history.h"
 #include "menuler1.h"
 #include "profilefile.h"
 #include "settings.h"
+#include "singleinstance.h"
 #include "urunler1.h"
 
 #include <QApplication>
@@ -24,27 +27,55 @@ bool applyTheme(const QString& name)
 
 PavoraWindows::PavoraWindows(const QString& settingsPath)
 {
+    history = std::make_unique<History>(History::folderFor(settingsPath));
+    history->removeExpired();
+    ErrorBox::setListener(
+        [h = history.get()](const QString& text) { h->record(History::Kind::Error, text); });
+
     // Timer2 starts counting here.
     Menuler1 = std::make_unique<TMenuler1>();
     Menuler1->setSettingsPath(settingsPath);
+    Menuler1->setHistory(history.get());
+    // Reported once on the list, where the user looks; the sync goes on without the file.
+    history->setFailureReport([w = Menuler1.get()](const QString& text) { w->addLog(text); });
     Urunler1 = std::make_unique<TUrunler1>(Menuler1->qUrunKart1);
     Form2 = std::make_unique<TForm2>();
     Ayarlar1 = std::make_unique<TAyarlar1>(settingsPath);
     Menuler1->attachWindows(Urunler1.get(), Ayarlar1.get());
 }
 
-PavoraWindows::~PavoraWindows() = default;
+PavoraWindows::~PavoraWindows()
+{
+    ErrorBox::setListener({});
+}
 
 int runPavora(int& argc, char** argv)
 {
+    if (headlessRequested(argc, argv))
+        return runHeadless(argc, argv);
     QApplication app(argc, argv);
     guarded([&] {
+        const QString settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
+        // One agent per settings file: a second start brings the first one's window up and ends.
+        SingleInstance instance(settingsPath);
+        if (!instance.acquire()) {
+            instance.requestShow();
+            return;
+        }
         // Hidden in the tray, the program has no visible window; only "Çıkış" ends it.
         QApplication::setQuitOnLastWindowClosed(false);
         if (!applyTheme())
             qWarning("The visual theme \"%s\" could not be applied", qPrintable(kThemeName));
-        PavoraWindows windows(settingsFilePath(QCoreApplication::applicationFilePath()));
-        windows.Menuler1->show();
+        PavoraWindows windows(settingsPath);
+        if (!instance.problem().isEmpty())
+            windows.history->record(History::Kind::Note, instance.problem());
+        TMenuler1* main = windows.Menuler1.get();
+        instance.watch();
+        QObject::connect(&instance, &SingleInstance::showRequested, main, [main, h = windows.history.get()] {
+            h->record(History::Kind::Note, QStringLiteral("İkinci başlatma: ana pencere gösterildi"));
+            guarded([main] { main->Gster1Click(nullptr); });
+        });
+        main->show();
         QApplication::exec();
     });
     return 0;

@@ -5,6 +5,7 @@
 
 namespace pavora {
 
+class History;
 class TAyarlar1;
 class TForm2;
 class TMenuler1;
@@ -19,6 +20,7 @@ bool applyTheme(const QString& name = kThemeName);
 
 // The four windows of a run, created in this order and kept, only shown and hidden, until the program
 // ends. The main window loads its settings from `settingsPath` and the settings window saves there.
+// The history file beside the settings file records what the main window reports and every error box.
 struct PavoraWindows
 {
     explicit PavoraWindows(const QString& settingsPath);
@@ -26,6 +28,7 @@ struct PavoraWindows
     PavoraWindows(const PavoraWindows&) = delete;
     PavoraWindows& operator=(const PavoraWindows&) = delete;
 
+    std::unique_ptr<History> history;
     std::unique_ptr<TMenuler1> Menuler1;
     std::unique_ptr<TUrunler1> Urunler1;
     std::unique_ptr<TForm2> Form2;

@@ -6,9 +6,10 @@
 //   PAVORA_BENCH_GENERAL_LOG  the server's general log file (switched on only while needed)
 //   PAVORA_BENCH_EXECUTABLE   the built Pavora program, for its resident memory
 //
-//   pavora_bench [NAME...]              the measurements named (push proxy idle memory json xml; all
-//                                       when none is named), then the table
-//   pavora_bench push CARDS DELAY_US    one push measurement (a child of the former: the web
+//   pavora_bench [NAME...]              the measurements named (push proxy batch busy idle memory json xml
+//                                       history; all when none is named), then the table
+//   pavora_bench push CARDS DELAY_US [batched]
+//                                       one push measurement (a child of the former: the web
 //                                       connection's port is fixed once per process)
 
 #include "admin.h"
@@ -18,6 +19,7 @@
 #include "datacomponents.h"
 #include "erpconnection.h"
 #include "error.h"
+#include "history.h"
 #include "linebuffer.h"
 #include "productjson.h"
 #include "productsync.h"
@@ -51,7 +53,14 @@ namespace {
 constexpr int loopbackCards = 10000;
 constexpr int proxiedCards = 500;
 constexpr int proxyOneWayUs = 5000;
+constexpr int batchedProxiedCards = 10000;
+constexpr int batchedLoopbackCards = 20000;
+constexpr int batchSize = 500; // ProductSync's cards per batch
+constexpr int busyTickWebRows = 100000;
 constexpr int idleTicks = 20;
+constexpr int historyCards = 10000;
+constexpr int historyLines = 100000;
+constexpr int historyRounds = 4;
 constexpr int idleRssCards = 5;
 constexpr int fullRssCards = 100000;
 constexpr int jsonItems = 100000;
@@ -146,11 +155,27 @@ public:
     QString caption = ProductSync::idleCaption();
     QStringList log;
     int progress = 0;
+    bool batched = false;
+    History* history = nullptr; // written as the main window writes it, when set
+    QString balloon;
 
-    void addLog(const QString& line) override { log << line; }
-    void setStatus(const QString&) override {}
-    void setBalloonText(const QString&) override {}
-    void requestBalloon() override {}
+    void addLog(const QString& line) override
+    {
+        log << line;
+        if (history)
+            history->record(History::Kind::Log, line);
+    }
+    void setStatus(const QString& text) override
+    {
+        if (history)
+            history->record(History::Kind::Status, text);
+    }
+    void setBalloonText(const QString& text) override { balloon = text; }
+    void requestBalloon() override
+    {
+        if (history)
+            history->record(History::Kind::Balloon, balloon);
+    }
     void setProgressMax(int) override {}
     void setProgressPosition(int position) override { progress = position; }
     void setBusy(bool) override {}
@@ -158,6 +183,7 @@ public:
     QString runCaption() const override { return caption; }
     void setRunCaption(const QString& text) override { caption = text; }
     QString priceList() const override { return QStringLiteral("Fiyat2"); }
+    bool batchedPush() const override { return batched; }
     QString firmNumber() const override { return QStringLiteral("1"); }
     WebLogin webLogin() const override { return benchWebLogin(); }
     void setQueueCount(const QString&) override {}
@@ -193,7 +219,8 @@ void result(const QByteArray& key, double value)
     std::fflush(stdout);
 }
 
-int runPush(int cards, int oneWayDelayUs)
+// With `batched`, the batched push on a web table without an index on Kod (as shops' tables often are).
+int runPush(int cards, int oneWayDelayUs, bool batched)
 {
     // The proxy's port must be in the environment before the first Connector/C call of the process.
     const quint16 serverPort = quint16(requiredEnv("PAVORA_BENCH_PORT").toUInt());
@@ -206,9 +233,16 @@ int runPush(int cards, int oneWayDelayUs)
     loadStockCards(admin, cards, cards);
     emptyWebProducts(admin);
     result("rtt_ms", pingRoundTripMs());
+    if (batched)
+        admin.exec(QStringLiteral("ALTER TABLE pavora_web.StokKarti DROP INDEX IX_StokKarti_Kod"));
+    auto restoreIndex = qScopeGuard([&] {
+        if (batched)
+            admin.exec(QStringLiteral("ALTER TABLE pavora_web.StokKarti ADD INDEX IX_StokKarti_Kod (Kod)"));
+    });
 
     DataComponents data;
     BenchHost host;
+    host.batched = batched;
     ProductSync sync(data, host);
     pointAtServer(data);
     data.ADOConnection1.open();
@@ -224,12 +258,14 @@ int runPush(int cards, int oneWayDelayUs)
                      .arg(cards));
 
         const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
+        const quint64 requestsBefore = data.FDConnection1.requestCount();
         QElapsedTimer t;
         const double cpu0 = threadCpuSeconds();
         t.start();
         sync.dataTransfer();
         const double elapsed = seconds(t);
         const double cpu = threadCpuSeconds() - cpu0;
+        const quint64 requests = data.FDConnection1.requestCount() - requestsBefore;
         const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
 
         // The run must have done its work: every card on the web once, the queue empty.
@@ -251,6 +287,7 @@ int runPush(int cards, int oneWayDelayUs)
         result(key + ".seconds", elapsed);
         result(key + ".rate", cards / elapsed);
         result(key + ".web_statements", double(after[0] - before[0]));
+        result(key + ".web_requests", double(requests));
         result(key + ".erp_statements", double(after[1] - before[1]));
         result(key + ".cpu_ms_per_card", cpu * 1000 / cards);
     }
@@ -275,12 +312,14 @@ int runPush(int cards, int oneWayDelayUs)
 using Results = QHash<QString, double>;
 
 // Runs `pavora_bench push ...` and collects its "key value" lines.
-Results pushChild(int cards, int oneWayDelayUs)
+Results pushChild(int cards, int oneWayDelayUs, bool batched = false)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("push"), QString::number(cards), QString::number(oneWayDelayUs)});
+    QStringList args = {QStringLiteral("push"), QString::number(cards), QString::number(oneWayDelayUs)};
+    if (batched)
+        args << QStringLiteral("batched");
+    child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0) {
         child.kill();
@@ -294,6 +333,60 @@ Results pushChild(int cards, int oneWayDelayUs)
             out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
     }
     return out;
+}
+
+// ---- The history file's cost
+
+struct HistoryCost
+{
+    // One change-queue cycle over historyCards queued cards: wall and agent CPU seconds, the best run.
+    double without = 0, with = 0, cpuWithout = 0, cpuWith = 0;
+    double microsPerLine = 0; // one entry appended, alone
+};
+
+HistoryCost measureHistory(Admin& admin, const QString& folder)
+{
+    loadStockCards(admin, historyCards, historyCards);
+    History history(folder);
+    std::vector<double> without, with, cpuWithout, cpuWith;
+    // In the order without, with, with, without, ...: a slower moment of the shared machine, or a
+    // server that slows down run after run, falls on both sides alike.
+    for (int round = 0; round < 2 * historyRounds; ++round) {
+        const bool recorded = round % 4 == 1 || round % 4 == 2;
+        emptyWebProducts(admin);
+        queueAllCards(admin);
+        DataComponents data;
+        BenchHost host;
+        host.history = recorded ? &history : nullptr;
+        ProductSync sync(data, host);
+        pointAtServer(data);
+        data.ADOConnection1.open();
+        QElapsedTimer t;
+        const double cpu0 = threadCpuSeconds();
+        t.start();
+        sync.runQueueCycle();
+        (recorded ? with : without).push_back(seconds(t));
+        (recorded ? cpuWith : cpuWithout).push_back(threadCpuSeconds() - cpu0);
+        say(QStringLiteral("round %1 %2: %3 s, CPU %4 s")
+                .arg(round)
+                .arg(recorded ? QStringLiteral("with") : QStringLiteral("without"))
+                .arg(QString::number((recorded ? with : without).back(), 'f', 2),
+                     QString::number((recorded ? cpuWith : cpuWithout).back(), 'f', 2)));
+        if (admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK")) != 0)
+            fail(QStringLiteral("the cycle left cards in the queue"));
+    }
+    HistoryCost cost;
+    cost.without = *std::min_element(without.begin(), without.end());
+    cost.with = *std::min_element(with.begin(), with.end());
+    cost.cpuWithout = *std::min_element(cpuWithout.begin(), cpuWithout.end());
+    cost.cpuWith = *std::min_element(cpuWith.begin(), cpuWith.end());
+
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < historyLines; ++i)
+        history.record(History::Kind::Log, QStringLiteral("B2B Server Ok."));
+    cost.microsPerLine = seconds(t) * 1e6 / historyLines;
+    return cost;
 }
 
 // ---- Idle ticks of the change-queue cycle
@@ -322,6 +415,49 @@ IdleTick measureIdleTick(Admin& admin)
     if (data.FDConnection1.isOpen() || !host.log.isEmpty())
         fail(QStringLiteral("an idle tick reached the web database or logged something"));
     return {double(after[1] - before[1]) / idleTicks, double(after[0] - before[0]) / idleTicks};
+}
+
+// ---- A busy tick: one queued card, a large web table
+
+struct BusyTick
+{
+    double ms = 0, bytes = 0;
+};
+
+qint64 bytesSentTo(Admin& admin, const QString& user)
+{
+    return admin.number(
+        QStringLiteral("SELECT COALESCE(SUM(BYTES_SENT), 0) FROM information_schema.USER_STATISTICS "
+                       "WHERE USER = '%1'")
+            .arg(user));
+}
+
+// Median of five ticks that each send one queued card, with busyTickWebRows rows in the web table.
+BusyTick measureBusyTick(Admin& admin, bool batched)
+{
+    loadStockCards(admin, 1, 1);
+    fillWebProducts(admin, busyTickWebRows);
+    DataComponents data;
+    BenchHost host;
+    host.batched = batched;
+    ProductSync sync(data, host);
+    pointAtServer(data);
+    data.ADOConnection1.open();
+    std::vector<double> times, bytes;
+    for (int i = 0; i < 5; ++i) {
+        queueAllCards(admin);
+        admin.settledUserCommands({webUser});
+        const qint64 before = bytesSentTo(admin, webUser);
+        QElapsedTimer t;
+        t.start();
+        sync.runQueueCycle();
+        times.push_back(seconds(t) * 1000);
+        admin.settledUserCommands({webUser});
+        bytes.push_back(double(bytesSentTo(admin, webUser) - before));
+        if (admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK")) != 0)
+            fail(QStringLiteral("the busy tick left its card queued"));
+    }
+    return {median(times), median(bytes)};
 }
 
 // ---- Exports
@@ -584,9 +720,10 @@ void measure(QList<Row>& rows, const QString& what, const std::function<void()>&
     }
 }
 
-const QStringList measurementNames = {QStringLiteral("push"), QStringLiteral("proxy"),
-                                      QStringLiteral("idle"), QStringLiteral("memory"),
-                                      QStringLiteral("json"), QStringLiteral("xml")};
+const QStringList measurementNames = {
+    QStringLiteral("push"), QStringLiteral("proxy"), QStringLiteral("batch"),
+    QStringLiteral("busy"), QStringLiteral("idle"),  QStringLiteral("memory"),
+    QStringLiteral("json"), QStringLiteral("xml"),   QStringLiteral("history")};
 
 int runAll(const QStringList& only)
 {
@@ -605,11 +742,13 @@ int runAll(const QStringList& only)
     QList<Row> rows;
     const QString none = QStringLiteral("—");
 
-    auto pushRows = [&](int cards, int delayUs) {
-        say(QStringLiteral("pushing %1 cards %2")
-                .arg(cards)
-                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
-        const Results r = pushChild(cards, delayUs);
+    auto pushRows = [&](int cards, int delayUs, Results r) {
+        if (r.isEmpty()) {
+            say(QStringLiteral("pushing %1 cards %2")
+                    .arg(cards)
+                    .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
+            r = pushChild(cards, delayUs);
+        }
         const auto value = [&](const QString& path, const char* key) {
             return r.value(path + u'.' + QLatin1String(key));
         };
@@ -649,10 +788,79 @@ int runAll(const QStringList& only)
                     none, none};
     };
     if (wanted("push"))
-        measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0); });
+        measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0, {}); });
+    Results proxied; // the card-by-card rates through the proxy, for the batched push's ratio
     if (wanted("proxy"))
-        measure(rows, QStringLiteral("Push through the proxy"),
-                [&] { pushRows(proxiedCards, proxyOneWayUs); });
+        measure(rows, QStringLiteral("Push through the proxy"), [&] {
+            say(QStringLiteral("pushing %1 cards through the proxy").arg(proxiedCards));
+            proxied = pushChild(proxiedCards, proxyOneWayUs);
+            pushRows(proxiedCards, proxyOneWayUs, proxied);
+        });
+
+    auto batchedRows = [&](int cards, int delayUs) {
+        say(QStringLiteral("pushing %1 cards in batches %2")
+                .arg(cards)
+                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
+        const Results r = pushChild(cards, delayUs, true);
+        const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms")
+                                            .arg(number(r.value(QStringLiteral("rtt_ms")), 1))
+                                      : QStringLiteral("loopback");
+        const int batches = (cards + batchSize - 1) / batchSize;
+        for (const QString path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+            const auto value = [&](const char* key) { return r.value(path + u'.' + QLatin1String(key)); };
+            const double secs = value("seconds"), rate = value("rate");
+            QString measured =
+                QStringLiteral("%1 s, %2 cards/s (agent CPU %3 ms/card)")
+                    .arg(number(secs, 2), number(rate, 0), number(value("cpu_ms_per_card"), 3));
+            QString target = delayUs ? QStringLiteral("≤ 2 s") : QStringLiteral("≥ 20,000 cards/s");
+            bool pass = delayUs ? secs <= 2.0 : rate >= 20000;
+            const double perCardRate = proxied.value(path + QStringLiteral(".rate"));
+            if (delayUs && perCardRate > 0) {
+                measured += QStringLiteral("; %1× the card-by-card rate (%2 cards/s)")
+                                .arg(number(rate / perCardRate, 0), number(perCardRate, 1));
+                target += QStringLiteral(", ≥ 100×");
+                pass = pass && rate / perCardRate >= 100;
+            }
+            rows << Row{QStringLiteral("Batched push, %1 path, %2 cards, no index on Kod (%3)")
+                            .arg(path, count(cards), where),
+                        measured, target, verdict(pass)};
+            const double requests = value("web_requests") / batches,
+                         statements = value("web_statements") / batches,
+                         erp = value("erp_statements") / batches;
+            rows << Row{QStringLiteral("Batched push, %1 path (%2): per batch of ≤ %3 cards, web round trips "
+                                       "(web statements) / ERP statements")
+                            .arg(path, where)
+                            .arg(batchSize),
+                        QStringLiteral("%1 (%2) / %3 over %4 batches")
+                            .arg(number(requests, 2), number(statements, 2), number(erp, 2))
+                            .arg(batches),
+                        QStringLiteral("≤ 3 / ≤ 2"), verdict(requests <= 3 && erp <= 2)};
+        }
+    };
+    if (wanted("batch")) {
+        measure(rows, QStringLiteral("Batched push through the proxy"),
+                [&] { batchedRows(batchedProxiedCards, proxyOneWayUs); });
+        measure(rows, QStringLiteral("Batched push on loopback"),
+                [&] { batchedRows(batchedLoopbackCards, 0); });
+    }
+
+    if (wanted("busy"))
+        measure(rows, QStringLiteral("Busy tick"), [&] {
+            for (const bool batched : {false, true}) {
+                say(QStringLiteral("busy ticks with %1 web rows, %2")
+                        .arg(busyTickWebRows)
+                        .arg(batched ? QStringLiteral("batched") : QStringLiteral("card by card")));
+                const BusyTick t = measureBusyTick(admin, batched);
+                rows << Row{QStringLiteral("Busy tick sending 1 queued card, %1 web rows, %2 (median of 5, "
+                                           "loopback)")
+                                .arg(count(busyTickWebRows),
+                                     batched ? QStringLiteral("batched") : QStringLiteral("card by card")),
+                            QStringLiteral("%1 ms, %2 KiB received from the web server")
+                                .arg(number(t.ms, 1), number(t.bytes / 1024, 1)),
+                            none, none};
+            }
+            emptyWebProducts(admin);
+        });
 
     if (wanted("idle"))
         measure(rows, QStringLiteral("Idle tick"), [&] {
@@ -698,6 +906,25 @@ int runAll(const QStringList& only)
                         none};
         });
 
+    if (wanted("history"))
+        measure(rows, QStringLiteral("History file"), [&] {
+            say(QStringLiteral("change-queue cycle of %1 cards without and with the history file")
+                    .arg(historyCards));
+            const HistoryCost c = measureHistory(admin, out.filePath(QStringLiteral("Log")));
+            rows << Row{
+                QStringLiteral("Change-queue cycle of %1 cards (push), without / with the history file "
+                               "(best of %2 each, loopback)")
+                    .arg(count(historyCards))
+                    .arg(historyRounds),
+                QStringLiteral("%1 s / %2 s (agent CPU %3 s / %4 s)")
+                    .arg(number(c.without, 2), number(c.with, 2), number(c.cpuWithout, 2),
+                         number(c.cpuWith, 2)),
+                none, none};
+            rows << Row{QStringLiteral("History file, one entry appended and flushed (%1 entries)")
+                            .arg(count(historyLines)),
+                        QStringLiteral("%1 µs").arg(number(c.microsPerLine, 1)), none, none};
+        });
+
     std::printf("Pavora benchmark, %s\n",
                 qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t"))));
     std::printf("%s\n", qPrintable(machineLine()));
@@ -722,15 +949,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     try {
-        if (args.size() == 3 && args[0] == QLatin1String("push"))
-            return pavora::bench::runPush(args[1].toInt(), args[2].toInt());
+        if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("push"))
+            return pavora::bench::runPush(args[1].toInt(), args[2].toInt(),
+                                          args.value(3) == QLatin1String("batched"));
         bool known = true;
         for (const QString& a : args)
             known = known && pavora::bench::measurementNames.contains(a);
         if (known)
             return pavora::bench::runAll(args);
-        std::fprintf(stderr, "usage: pavora_bench [%s]...\n       pavora_bench push CARDS ONE_WAY_DELAY_US\n",
-                     qPrintable(pavora::bench::measurementNames.join(u'|')));
+        std::fprintf(
+            stderr,
+            "usage: pavora_bench [%s]...\n       pavora_bench push CARDS ONE_WAY_DELAY_US [batched]\n",
+            qPrintable(pavora::bench::measurementNames.join(u'|')));
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.what());

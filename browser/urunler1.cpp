@@ -2,11 +2,13 @@
 #include "errorbox.h"
 #include "stockcardgridmodel.h"
 #include "stockcardsearch.h"
+#include "windowfont.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -18,6 +20,21 @@ namespace pavora {
 
 namespace {
 constexpr int statusBarHeight = 28;
+
+// The grid's columns have the Windows grid's widths, and that grid writes a cell's text 2 pixels from
+// its edges; Qt's styles keep one pixel more on each side, which cuts a price that fills its column
+// ("102.37" in Fiyat2). The text margin is the focus frame's margin plus one.
+class GridCellStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin)
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 } // namespace
 
 TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::Window), m_query(qUrunKart1)
@@ -27,6 +44,9 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     // The program ends only by its own command; closing this window just hides it.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(906, 564);
+    // A window does not take its font from the main window: the grid and the status bar get the
+    // program's 8-point Tahoma here, as the other windows' controls do.
+    setFont(tahoma(font(), 8));
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -50,6 +70,9 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(4, 65, 898, 465); // 4 px either side
+    auto* cellStyle = new GridCellStyle();
+    cellStyle->setParent(DBGrid1);
+    DBGrid1->setStyle(cellStyle);
     DBGrid1->setModel(DataSource1);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -63,6 +86,9 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     DBGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     QHeaderView* header = DBGrid1->horizontalHeader();
     header->setStretchLastSection(false);
+    // The titles stay in the grid's plain font: Qt sets a title bold while its column holds a selected
+    // cell, and a whole row is always selected, which made every title wider than its column.
+    header->setHighlightSections(false);
     header->setMinimumSectionSize(8);
     const auto& columns = stockCardGridColumns();
     for (std::size_t c = 0; c < columns.size(); ++c)

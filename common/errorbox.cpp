@@ -9,11 +9,14 @@ namespace pavora {
 
 namespace {
 ErrorBox::Handler g_handler;
+ErrorBox::Listener g_listener;
 int g_open = 0;
 } // namespace
 
 void ErrorBox::show(const QString& text)
 {
+    if (g_listener)
+        g_listener(text);
     const QString caption = applicationTitle(QCoreApplication::applicationFilePath());
     ++g_open;
     struct Closed
@@ -32,6 +35,12 @@ ErrorBox::Handler ErrorBox::setHandler(Handler handler)
 {
     std::swap(g_handler, handler);
     return handler;
+}
+
+ErrorBox::Listener ErrorBox::setListener(Listener listener)
+{
+    std::swap(g_listener, listener);
+    return listener;
 }
 
 bool ErrorBox::isOpen()

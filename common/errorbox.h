@@ -12,6 +12,10 @@ using Handler = std::function<void(const QString& caption, const QString& text)>
 void show(const QString& text);
 // Replaces the modal box (an empty handler restores it); returns the previous handler.
 Handler setHandler(Handler handler);
+// Told every text the box is about to show, modal box or handler alike (the history file listens
+// here); an empty listener stops it. Returns the previous listener.
+using Listener = std::function<void(const QString& text)>;
+Listener setListener(Listener listener);
 // True while a box (or the installed handler) is being shown.
 bool isOpen();
 } // namespace ErrorBox

@@ -1,8 +1,6 @@
 #include "linebuffer.h"
 #include "ansitext.h"
-#include "error.h"
-
-#include <QSaveFile>
+#include "wholefile.h"
 
 namespace pavora {
 
@@ -31,10 +29,7 @@ QStringList LineBuffer::textLines() const
 
 void LineBuffer::saveToFile(const QString& path) const
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    WholeFile file(path);
     // Written in large pieces: a line at a time costs more than the lines themselves.
     constexpr qsizetype piece = 1 << 16;
     QByteArray out;
@@ -47,8 +42,7 @@ void LineBuffer::saveToFile(const QString& path) const
         }
     }
     file.write(out);
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    file.commit();
 }
 
 } // namespace pavora

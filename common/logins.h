@@ -25,6 +25,9 @@ struct WebLogin
     QString SrvUser;
     QString SrvPass;
     QString SrvDB;
+    // "0" or empty: plain; "1": TLS required; "2": TLS required and the server's certificate checked
+    // against the system's trusted authorities and the host name. Applied with the rest of the login.
+    QString SrvTLS = QString();
 };
 
 } // namespace pavora

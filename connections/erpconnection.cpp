@@ -40,7 +40,9 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     return messages.isEmpty() ? QStringLiteral("ODBC call failed") : messages.join(u'\n');
 }
 
-// A failure whose SQLSTATE is of class 08 (connection exception): the link to the server is gone.
+// A failure whose SQLSTATE is of class 08 (connection exception): the link to the server is gone. A
+// time-out (HYT00, HYT01) counts as one too: the server may answer the abandoned statement later, and a
+// server that has stopped answering should be reached by a fresh connect, which its own time-out bounds.
 class LinkLost : public DbError
 {
 public:
@@ -56,6 +58,9 @@ bool linkLost(SQLSMALLINT type, SQLHANDLE handle)
         if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, nullptr, 0, &length)))
             return false;
         if (state[0] == u'0' && state[1] == u'8')
+            return true;
+        if (state[0] == u'H' && state[1] == u'Y' && state[2] == u'T' && state[3] == u'0' &&
+            (state[4] == u'0' || state[4] == u'1'))
             return true;
     }
 }
@@ -260,6 +265,19 @@ void fetchRows(const Statement& st, const std::vector<SQLSMALLINT>& types, Resul
     }
 }
 
+// The connection string to connect with: the data source driver's own time-out keys added.
+QString connectionStringWithTimeouts(const QString& odbc, const ErpTimeouts& timeouts)
+{
+    // The SQL Server drivers the agent picks itself honour the ODBC time-out attributes. A data source
+    // may name another driver: MariaDB's (the stand-in for SQL Server) ignores the attributes and bounds
+    // a server that stops answering only through its own keys; drivers ignore keys they do not know.
+    if (!odbc.trimmed().startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive))
+        return odbc;
+    return odbc + QStringLiteral(";CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2")
+                      .arg(timeouts.login)
+                      .arg(timeouts.statement);
+}
+
 } // namespace
 
 ErpConnection::ErpConnection() = default;
@@ -282,10 +300,15 @@ void ErpConnection::doOpen()
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw DbError(m);
     }
-    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(15)), 0);
+    // A driver that does not know an attribute refuses it and keeps its default: nothing to report.
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_timeouts.login)),
+                       0);
+    SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(SQLULEN(m_timeouts.statement)), 0);
+    const QString connectionString = connectionStringWithTimeouts(m_connectionString, m_timeouts);
     SQLWCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, w(m_connectionString), SQL_NTS, out,
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, w(connectionString), SQL_NTS, out,
                                            SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         const QString m = diagnostics(SQL_HANDLE_DBC, dbc);
@@ -326,6 +349,10 @@ void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValu
     if (!m_dbc)
         throw DbError(QStringLiteral("Connection is not open"));
     Statement st(static_cast<SQLHDBC>(m_dbc));
+    // Every statement gives up in time; a driver without statement time-outs answers 01S02 and relies
+    // on the keys of connectionStringWithTimeouts.
+    SQLSetStmtAttrW(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_timeouts.statement)),
+                    0);
     std::vector<BoundParam> bound;
     bindParameters(st, values, bound);
     QString text = sql.withPlaceholders(QStringLiteral("?"));

@@ -16,7 +16,16 @@ QString erpOdbcConnectionString(const ErpLogin& login, const QStringList& dataSo
 // The same, asking the ODBC driver manager for its data sources and drivers.
 QString erpOdbcConnectionString(const ErpLogin& login);
 
-// The ERP database over the ODBC API (wide-character calls), with a 15 s login timeout.
+// How long the ERP side waits for a server before it gives up, in seconds.
+struct ErpTimeouts
+{
+    int login = 15;
+    int statement = 30; // every statement, as SQL Server's own clients do by default
+};
+
+// The ERP database over the ODBC API (wide-character calls). A server that stops answering costs at
+// most the login time-out at a connect and the statement time-out per statement; a statement that
+// times out gives the connection up, so the next one connects afresh.
 class ErpConnection : public Connection
 {
 public:
@@ -25,6 +34,9 @@ public:
 
     void setConnectionString(const QString& odbc) { m_connectionString = odbc; }
     const QString& connectionString() const { return m_connectionString; }
+    // Tests shorten the time-outs; they take effect at the next connect.
+    void setTimeouts(const ErpTimeouts& timeouts) { m_timeouts = timeouts; }
+    const ErpTimeouts& timeouts() const { return m_timeouts; }
 
     void run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result) override;
 
@@ -36,6 +48,7 @@ private:
     void runStatement(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result);
 
     QString m_connectionString;
+    ErpTimeouts m_timeouts;
     void* m_env = nullptr; // SQLHENV
     void* m_dbc = nullptr; // SQLHDBC
 };

@@ -7,6 +7,18 @@
 
 namespace pavora {
 
+WebTls webTlsMode(const QString& srvTls)
+{
+    const QString text = srvTls.trimmed();
+    if (text.isEmpty() || text == u'0')
+        return WebTls::Off;
+    if (text == u'1')
+        return WebTls::Required;
+    if (text == u'2')
+        return WebTls::Verified;
+    throw Error(QStringLiteral("Geçersiz şifreli bağlantı ayarı (SrvTLS): ") + srvTls);
+}
+
 WebConnection::WebConnection() = default;
 
 WebConnection::~WebConnection()
@@ -16,9 +28,12 @@ WebConnection::~WebConnection()
 
 void WebConnection::fail()
 {
-    const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    fail(mysql_errno(m_mysql), QString::fromUtf8(mysql_error(m_mysql)));
+}
+
+void WebConnection::fail(unsigned code, const QString& message)
+{
     // A broken link leaves nothing usable behind: the next statement opens afresh.
-    const unsigned code = mysql_errno(m_mysql);
     // 1053 server shutdown, 1927 connection killed, 2006 gone away, 2013 lost, 2055 lost at handshake,
     // 4031 closed for inactivity.
     if (code == 1053 || code == 1927 || code == 2006 || code == 2013 || code == 2055 || code == 4031)
@@ -29,6 +44,7 @@ void WebConnection::fail()
 void WebConnection::doOpen()
 {
     doClose();
+    const WebTls tls = webTlsMode(m_login.SrvTLS);
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw DbError(QStringLiteral("Out of memory"));
@@ -37,9 +53,11 @@ void WebConnection::doOpen()
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const my_bool off = 0;
-    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &off);
-    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+    // With no CA file given, the library checks the certificate against the system's store: OpenSSL's
+    // default paths (the CA bundle of the ca-certificates package) on Linux, Schannel's on Windows.
+    const my_bool enforce = tls != WebTls::Off, verify = tls == WebTls::Verified;
+    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     const QByteArray host = m_login.SrvName.toUtf8(), user = m_login.SrvUser.toUtf8(),
                      password = m_login.SrvPass.toUtf8(), database = m_login.SrvDB.toUtf8();
     // Port 0: the client library's default (MYSQL_TCP_PORT, or the socket for "localhost").
@@ -49,11 +67,19 @@ void WebConnection::doOpen()
         mysql_close(mysql);
         throw DbError(message);
     }
+    // Without the certificate check, this client library falls back to a plain session when the server
+    // offers no TLS. Refuse it here, before any statement, with the text the library gives when it
+    // refuses by itself. Only a null cipher means no TLS: Schannel under Wine names an empty one.
+    if (tls != WebTls::Off && !mysql_get_ssl_cipher(mysql)) {
+        mysql_close(mysql);
+        throw DbError(QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it"));
+    }
     m_mysql = mysql;
 }
 
 void WebConnection::doClose()
 {
+    m_multiStatements = false;
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -100,7 +126,10 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
 {
     if (!m_mysql)
         throw DbError(QStringLiteral("Connection is not open"));
+    // A single statement never runs in multi-statement mode, whatever ran before it.
+    setMultiStatements(false);
     const QByteArray text = substitute(sql, values).toUtf8();
+    ++m_requests;
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
     MYSQL_RES* res = mysql_store_result(m_mysql);
@@ -141,6 +170,52 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
                 result->appendCell(row[c], lengths[c]);
             }
         }
+    }
+}
+
+void WebConnection::setMultiStatements(bool on)
+{
+    if (m_multiStatements == on)
+        return;
+    ++m_requests;
+    if (mysql_set_server_option(m_mysql, on ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                            : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        fail();
+    m_multiStatements = on;
+}
+
+void WebConnection::endScripts()
+{
+    if (m_mysql)
+        setMultiStatements(false);
+}
+
+void WebConnection::runScript(const QStringList& statements)
+{
+    if (!m_mysql)
+        throw DbError(QStringLiteral("Connection is not open"));
+    const QByteArray text = statements.join(QStringLiteral(";\n")).toUtf8();
+    setMultiStatements(true);
+    ++m_requests;
+    int status = mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size()));
+    // Every result up to the failing statement's error is read: the connection takes no other command
+    // before that.
+    while (status == 0) {
+        if (MYSQL_RES* res = mysql_store_result(m_mysql))
+            mysql_free_result(res);
+        else if (mysql_field_count(m_mysql) != 0)
+            break;
+        status = mysql_next_result(m_mysql);
+    }
+    if (status > 0 || mysql_errno(m_mysql) != 0) {
+        const unsigned code = mysql_errno(m_mysql);
+        const QString message = QString::fromUtf8(mysql_error(m_mysql));
+        // The mode goes back off at once; where even that fails, the next statement tries again, and
+        // fail() closes a broken link.
+        ++m_requests;
+        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
+            m_multiStatements = false;
+        fail(code, message);
     }
 }
 

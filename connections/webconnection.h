@@ -9,9 +9,20 @@ struct st_mysql;
 
 namespace pavora {
 
+// How the web connection is encrypted, from the login's SrvTLS text.
+enum class WebTls
+{
+    Off,      // "0" or empty: plain, whatever the server offers
+    Required, // "1": TLS or no connection; the certificate is not checked
+    Verified, // "2": TLS, a certificate from an authority the system trusts, issued for the host name
+};
+// Throws Error for any other text: a typing mistake must not quietly fall back to a plain connection.
+WebTls webTlsMode(const QString& srvTls);
+
 // The web database over MariaDB Connector/C. Parameters are substituted on the client as escaped
-// literals, so every statement costs exactly one round trip. utf8mb4, SSL off, the client's default
-// port, and connect/read/write timeouts so that a dead server cannot hold the window for ever.
+// literals, so every statement costs exactly one round trip. utf8mb4, TLS as the login's SrvTLS says
+// (off by default), the client's default port, and connect/read/write timeouts so that a dead server
+// cannot hold the window for ever.
 class WebConnection : public Connection
 {
 public:
@@ -27,14 +38,30 @@ public:
     // The statement text exactly as sent to the server, with the values substituted.
     QString substitute(const SqlText& sql, const std::vector<ParamValue>& values) const;
 
+    // Sends several statements, none returning rows, in one round trip. The server runs them in order
+    // and stops at the first that fails, whose error is raised; those before it have taken effect.
+    // The connection's multi-statement mode is switched on for it (one more round trip) and stays on
+    // for the next script; run() switches it off before any single statement, so no other statement
+    // of the connection can ever carry a second one. endScripts() switches it off at once.
+    void runScript(const QStringList& statements);
+    void endScripts();
+
+    // Requests sent to the server since the program started (statements, scripts, mode switches):
+    // the round trips a benchmark counts.
+    quint64 requestCount() const { return m_requests; }
+
 protected:
     void doOpen() override;
     void doClose() override;
 
 private:
     [[noreturn]] void fail();
+    [[noreturn]] void fail(unsigned code, const QString& message);
     WebLogin m_login;
+    void setMultiStatements(bool on);
     st_mysql* m_mysql = nullptr;
+    quint64 m_requests = 0;
+    bool m_multiStatements = false;
 };
 
 } // namespace pavora

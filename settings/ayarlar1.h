@@ -62,6 +62,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr; // "Toplu gönderim": Setting::TopluGonderim
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit3 = nullptr;
@@ -75,6 +76,7 @@ public:
     QLineEdit* Edit13 = nullptr;
     QLineEdit* Edit14 = nullptr;
     QLineEdit* Edit15 = nullptr;
+    QComboBox* ComboBox2 = nullptr; // "Şifreli bağlantı:", SrvTLS
     OpenFileDialog* OpenDialog1 = nullptr;
 
 protected:
@@ -89,6 +91,7 @@ private:
     void buildWebTab();
     QLineEdit* edit(Setting key) const;
     QString m_settingsPath;
+    QString m_unlistedTls; // a loaded SrvTLS text that none of ComboBox2's items stands for
 };
 
 } // namespace pavora

@@ -1,10 +1,10 @@
 #include "profilefile.h"
 #include "ansitext.h"
 #include "error.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 #include <vector>
 
@@ -19,6 +19,8 @@ struct Line
     QByteArray text; // without its terminator
     QByteArray eol;  // "\r\n", "\n", or empty for a last line without one
 };
+
+const QByteArray utf8Bom = "\xEF\xBB\xBF";
 
 std::vector<Line> splitLines(const QByteArray& bytes)
 {
@@ -43,6 +45,19 @@ QByteArray lineEnding(const QByteArray& bytes)
 {
     const qsizetype lf = bytes.indexOf('\n');
     return lf > 0 && bytes.at(lf - 1) == '\r' ? QByteArray("\r\n") : lf >= 0 ? QByteArray("\n") : "\r\n";
+}
+
+// The file's lines in Windows-1254. A file that starts with a UTF-8 byte-order mark (as Notepad saves
+// it) is UTF-8: its lines are turned into Windows-1254, so it is read as meant and written back in the
+// file's usual code page.
+std::vector<Line> fileLines(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(utf8Bom))
+        return splitLines(bytes);
+    std::vector<Line> lines = splitLines(bytes.mid(utf8Bom.size()));
+    for (Line& line : lines)
+        line.text = toAnsi(QString::fromUtf8(line.text));
+    return lines;
 }
 
 std::optional<QString> sectionName(const QString& line)
@@ -112,6 +127,19 @@ Position locate(const std::vector<Line>& lines, const QString& section, const QS
     return pos;
 }
 
+// Whether key lines stand before the first section header, where no reader looks for them.
+bool keysOutsideSections(const std::vector<Line>& lines)
+{
+    for (const Line& line : lines) {
+        const QString text = fromAnsi(line.text);
+        if (sectionName(text))
+            return false;
+        if (keyLine(text))
+            return true;
+    }
+    return false;
+}
+
 [[noreturn]] void failWrite(const QString& path)
 {
     throw Error(QStringLiteral("Unable to write to ") + path);
@@ -125,7 +153,7 @@ QString readProfileString(const QString& path, const QString& section, const QSt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return defaultValue.left(kMaxValueLength);
-    const Position pos = locate(splitLines(file.readAll()), section, key);
+    const Position pos = locate(fileLines(file.readAll()), section, key);
     return (pos.key ? pos.value : defaultValue).left(kMaxValueLength);
 }
 
@@ -146,8 +174,14 @@ void writeProfileString(const QString& path, const QString& section, const QStri
     const QByteArray keyText = toAnsi(key + u'=' + flat);
     const QByteArray eol = lineEnding(old);
 
-    std::vector<Line> lines = splitLines(old);
-    const Position pos = locate(lines, section, key);
+    std::vector<Line> lines = fileLines(old);
+    Position pos = locate(lines, section, key);
+    if (!pos.section && keysOutsideSections(lines)) {
+        // Keys before any section header: the file has lost its header. It goes back on top, so those
+        // keys are the section's again instead of being hidden by a second copy at the end.
+        lines.insert(lines.begin(), Line{toAnsi(u'[' + section + u']'), eol});
+        pos = locate(lines, section, key);
+    }
     if (pos.key) {
         lines[*pos.key].text = keyText;
     } else if (pos.section) {
@@ -172,17 +206,25 @@ void writeProfileString(const QString& path, const QString& section, const QStri
     for (const Line& line : lines)
         bytes += line.text + line.eol;
 
-    // Unbuffered, so a short write (disk full, size limit) shows in write()'s count; a buffered flush
-    // can let it pass and the commit would then put a cut file in place.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failWrite(path);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        failWrite(path);
+    try {
+        WholeFile out(path);
+        out.write(bytes);
+        out.commit();
+    } catch (const Error&) {
+        failWrite(path); // the settings file's failure has a fixed text
     }
-    if (!out.commit())
-        failWrite(path);
+}
+
+bool profileHasSection(const QString& path, const QString& section)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const Line& line : fileLines(file.readAll())) {
+        if (const auto name = sectionName(fromAnsi(line.text)); name && sameName(*name, section))
+            return true;
+    }
+    return false;
 }
 
 QString settingsFilePath(const QString& executablePath)

@@ -1,6 +1,9 @@
 #include "settings.h"
 #include "profilefile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace pavora {
 
 const std::array<SettingKey, kSettingCount>& settingKeys()
@@ -21,6 +24,9 @@ const std::array<SettingKey, kSettingCount>& settingKeys()
         {Setting::SrvPass, "SrvPass", "SrvPass", ""},
         {Setting::SrvDB, "SrvDB", "SrvDB", "qoberu_db"},
         {Setting::ListeFiyati, "ListeFiyati", "ListeFiyati", "Fiyat2"},
+        {Setting::TopluGonderim, "TopluGonderim", "TopluGonderim", "0"},
+        // Missing means a plain connection, as before the setting existed.
+        {Setting::SrvTLS, "SrvTLS", "SrvTLS", "0"},
     }};
     return keys;
 }
@@ -33,6 +39,15 @@ void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web)
     web.SrvUser = fields.value(Setting::SrvUser);
     web.SrvPass = fields.value(Setting::SrvPass);
     web.SrvDB = fields.value(Setting::SrvDB);
+    web.SrvTLS = fields.value(Setting::SrvTLS);
+}
+
+QString settingsFileWarning(const QString& path)
+{
+    if (!QFileInfo::exists(path) || profileHasSection(path, kSettingsSection))
+        return QString();
+    return QStringLiteral("Ayar dosyasında [Ayarlar] bölümü yok, varsayılan ayarlar kullanılıyor: ") +
+           QDir::toNativeSeparators(path);
 }
 
 void saveSettings(const QString& path, const SettingsFields& fields)

@@ -7,7 +7,7 @@
 
 namespace pavora {
 
-// The fourteen setting values, in the order in which they are read and written.
+// The setting values, in the order in which they are read and written.
 enum class Setting
 {
     FTPSunucu,
@@ -24,8 +24,11 @@ enum class Setting
     SrvPass,
     SrvDB,
     ListeFiyati,
+    // "1" sends the push in batches of many cards per round trip; anything else, or no key, card by card.
+    TopluGonderim,
+    SrvTLS,
 };
-inline constexpr int kSettingCount = 14;
+inline constexpr int kSettingCount = 16;
 
 inline constexpr QLatin1String kSettingsSection{"Ayarlar"};
 inline constexpr QLatin1String kDefaultWebHost{"localhost"};
@@ -60,11 +63,16 @@ private:
     std::array<QString, kSettingCount> m_values;
 };
 
-// Reads all fourteen keys from the file at `path` (defaults for what is missing; the file is never
-// created), overwriting every field, then copies SrvName, SrvUser, SrvPass and SrvDB into `web`.
+// Reads every key from the file at `path` (defaults for what is missing; the file is never created),
+// overwriting every field, then copies SrvName, SrvUser, SrvPass, SrvDB and SrvTLS into `web`.
 void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web);
 
-// Writes all fourteen values in key order. Throws at the first key that cannot be written
+// The log line for a settings file that exists but has no [Ayarlar] section (its header lost, or
+// another program's file): its values cannot be read, so the defaults are in force. Empty otherwise; a
+// missing file is not worth a word.
+QString settingsFileWarning(const QString& path);
+
+// Writes every value in key order. Throws at the first key that cannot be written
 // ("Unable to write to <path>"); the keys before it stay written. Neither login copy is touched.
 void saveSettings(const QString& path, const SettingsFields& fields);
 

@@ -78,6 +78,22 @@ private:
     void dequeue(const QString& kod);
     void rollBack(Query& web);
 
+    // The batched push (Settings.TopluGonderim): the same end state as sendCurrentRow card by card.
+    struct BatchCard
+    {
+        QString kod;
+        QString values;  // the written values as SQL literals, all but the time stamp
+        QByteArray read; // the source cells they come from, as fetched: what a re-read compares
+    };
+    void runBatches();
+    std::vector<BatchCard> nextBatch(const QString& priceColumn);
+    std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
+    void writeBatch(const std::vector<BatchCard>& cards);
+    // The source's columns of the written values, by index into its result.
+    static std::vector<int> batchSourceColumns(const Query& query, const QString& priceColumn);
+    QString batchValues(const ResultSet& rows, int row, const std::vector<int>& columns) const;
+    BatchCard batchCard(const ResultSet& rows, int row, const std::vector<int>& columns) const;
+
     DataComponents& m_data;
     SyncHost& m_host;
     bool m_running = false;

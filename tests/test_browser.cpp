@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -353,6 +354,9 @@ private Q_SLOTS:
         QCOMPARE(w.DBGrid1->model(), w.DataSource1);
         QCOMPARE(w.SpeedButton3->text(), QStringLiteral("Ara"));
         QCOMPARE(w.Edit1->font().pointSize(), 11);
+        QCOMPARE(w.DBGrid1->font().pointSize(), 8); // the window's font, as in every other window
+        // A cell's text keeps 2 px from its edges, as in the Windows grid the column widths come from.
+        QCOMPARE(w.DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.DBGrid1) + 1, 2);
         QCOMPARE(w.StatusBar1Panel(0)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         const int panelWidths[3] = {50, 100, 50};
         for (int i = 0; i < 3; ++i)

@@ -8,11 +8,6 @@
 #include <QTest>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 using namespace pavora;
 
 namespace {
@@ -86,6 +81,11 @@ private Q_SLOTS:
                                       << "lf";
         QTest::newRow("Windows-1254") << true << ayarlar + "SQLKull=" + kTurkish1254 + "\r\n"
                                       << "SQLKull" << kTurkish;
+        QTest::newRow("UTF-8 with byte-order mark")
+            << true << "\xEF\xBB\xBF[Ayarlar]\r\nSQLKull=" + kTurkish.toUtf8() + "\r\n"
+            << "SQLKull" << kTurkish;
+        QTest::newRow("keys without a section header") << true << QByteArray("SQLKull=x\r\n") << "SQLKull"
+                                                       << "dflt";
         QTest::newRow("cut at 2047") << true << ayarlar + "SQLKull=" + QByteArray(3000, 'x') + "\r\n"
                                      << "SQLKull" << QString(2047, u'x');
     }
@@ -138,6 +138,14 @@ private Q_SLOTS:
             << "sa" << QByteArray("[Son]\r\nX=1\r\n[Ayarlar]\r\nSQLKull=sa\r\n");
         QTest::newRow("LF file stays LF") << true << QByteArray("[Ayarlar]\nA=1\n") << "SQLKull"
                                           << "sa" << QByteArray("[Ayarlar]\nA=1\nSQLKull=sa\n");
+        QTest::newRow("UTF-8 file with byte-order mark back to Windows-1254")
+            << true << "\xEF\xBB\xBF[Ayarlar]\r\nSQLDB=" + kTurkish.toUtf8() + "\r\nSQLKull=old\r\n"
+            << "SQLKull"
+            << "new"
+            << "[Ayarlar]\r\nSQLDB=" + kTurkish1254 + "\r\nSQLKull=new\r\n";
+        QTest::newRow("lost section header goes back on top")
+            << true << QByteArray("; mine\r\nSQLDB=db\r\nSQLKull=old\r\n[Son]\r\nX=1\r\n") << "SQLKull"
+            << "new" << QByteArray("[Ayarlar]\r\n; mine\r\nSQLDB=db\r\nSQLKull=new\r\n[Son]\r\nX=1\r\n");
         QTest::newRow("empty file") << true << QByteArray() << "SQLKull"
                                     << "sa" << QByteArray("[Ayarlar]\r\nSQLKull=sa\r\n");
     }
@@ -171,6 +179,32 @@ private Q_SLOTS:
         QCOMPARE(test::readBytes(notADir), QByteArray("x"));
     }
 
+    void fileWarning_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("no file") << false << QByteArray() << false;
+        QTest::newRow("section") << true << QByteArray("[ayarlar]\r\n") << false;
+        QTest::newRow("byte-order mark") << true << QByteArray("\xEF\xBB\xBF[Ayarlar]\r\nA=1\r\n") << false;
+        QTest::newRow("header lost") << true << QByteArray("SQLKull=sa\r\n") << true;
+        QTest::newRow("other sections only") << true << QByteArray("[Son]\r\nSQLKull=sa\r\n") << true;
+        QTest::newRow("empty file") << true << QByteArray() << true;
+    }
+    void fileWarning()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, warned);
+        if (exists)
+            test::writeBytes(m_path, file);
+        QCOMPARE(settingsFileWarning(m_path),
+                 warned ? QStringLiteral(
+                              "Ayar dosyasında [Ayarlar] bölümü yok, varsayılan ayarlar kullanılıyor: ") +
+                              QDir::toNativeSeparators(m_path)
+                        : QString());
+    }
+
     void filePath_data()
     {
         QTest::addColumn<QString>("executable");
@@ -201,15 +235,16 @@ private Q_SLOTS:
         WebLogin web;
         loadSettings(m_path, fields, web);
 
-        const QStringList expected = {"localhost", "korvane", "",          "",      ".\\SQLEXPRESS",
-                                      "sa",        "wint",    "QO_FIRMA",  "1",     "localhost",
-                                      "krv",       "",        "qoberu_db", "Fiyat2"};
+        const QStringList expected = {"localhost", "korvane",  "",  "",          ".\\SQLEXPRESS", "sa",
+                                      "wint",      "QO_FIRMA", "1", "localhost", "krv",           "",
+                                      "qoberu_db", "Fiyat2",   "0", "0"};
         for (const SettingKey& k : settingKeys())
             QCOMPARE(fields.value(k.setting), expected.at(static_cast<int>(k.setting)));
         QCOMPARE(web.SrvName, "localhost");
         QCOMPARE(web.SrvUser, "krv");
         QCOMPARE(web.SrvPass, "");
         QCOMPARE(web.SrvDB, "qoberu_db");
+        QCOMPARE(web.SrvTLS, "0");
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -217,7 +252,7 @@ private Q_SLOTS:
     {
         test::writeBytes(m_path,
                          "[Ayarlar]\r\nSQLKull=\r\nqofirma=001\r\nSrvName=web.example\r\nSrvUser=u\r\n"
-                         "SrvPass=p;w\r\nSrvDB=shop\r\nListeFiyati=Liste 5\r\n");
+                         "SrvPass=p;w\r\nSrvDB=shop\r\nListeFiyati=Liste 5\r\nsrvtls=2\r\n");
         MemorySettings fields;
         WebLogin web;
         loadSettings(m_path, fields, web);
@@ -229,13 +264,47 @@ private Q_SLOTS:
         QCOMPARE(web.SrvUser, "u");
         QCOMPARE(web.SrvPass, "p;w");
         QCOMPARE(web.SrvDB, "shop");
+        QCOMPARE(web.SrvTLS, "2");
 
         const ErpLogin erp = erpLoginFrom(fields);
         QCOMPARE(erp.SQLKull, "");
         QCOMPARE(erp.QoFirma, "001");
     }
 
-    void saveWritesAllFourteenInOrder()
+    void batchedPushSetting_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("1 is on") << QByteArray("TopluGonderim=1\r\n") << "1" << true;
+        QTest::newRow("key in other letter case") << QByteArray("toplugonderim=1\r\n") << "1" << true;
+        QTest::newRow("0 is off") << QByteArray("TopluGonderim=0\r\n") << "0" << false;
+        QTest::newRow("empty is off") << QByteArray("TopluGonderim=\r\n") << "" << false;
+        QTest::newRow("other text is off") << QByteArray("TopluGonderim=evet\r\n") << "evet" << false;
+        QTest::newRow("missing is off") << QByteArray() << "0" << false;
+    }
+
+    void batchedPushSetting()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, loaded);
+        QFETCH(bool, on);
+        test::writeBytes(m_path, "[Ayarlar]\r\nListeFiyati=Fiyat1\r\n" + line);
+        MemorySettings fields;
+        WebLogin web;
+        loadSettings(m_path, fields, web);
+        QCOMPARE(fields.value(Setting::TopluGonderim), loaded);
+        QCOMPARE(fields.value(Setting::TopluGonderim) == QLatin1String("1"), on);
+
+        // Written into a new file right after the price list.
+        QVERIFY(QFile::remove(m_path));
+        saveSettings(m_path, fields);
+        const QByteArray saved = test::readBytes(m_path);
+        QVERIFY2(saved.contains("ListeFiyati=Fiyat1\r\nTopluGonderim=" + loaded.toLatin1() + "\r\n"),
+                 saved.constData());
+    }
+
+    void saveWritesAllInOrder()
     {
         QStringList values;
         MemorySettings fields;
@@ -267,20 +336,15 @@ private Q_SLOTS:
         }
         fields.setValue(Setting::SQLSunucu, QString(4000, u's'));
 
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = 2048;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         QString error;
-        try {
-            saveSettings(m_path, fields);
-        } catch (const std::runtime_error& e) {
-            error = QString::fromUtf8(e.what());
+        {
+            test::FileSizeLimit limit(2048);
+            try {
+                saveSettings(m_path, fields);
+            } catch (const std::runtime_error& e) {
+                error = QString::fromUtf8(e.what());
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(error, "Unable to write to " + m_path);
         // The four keys before SQLSunucu, whole; no half-written line of the failed one.

@@ -73,10 +73,13 @@ private Q_SLOTS:
     void startsEmptyOnFirstTab()
     {
         // No defaults of its own: the texts come from the settings load.
-        for (const SettingKey& k : settingKeys())
-            QCOMPARE(m_window->value(k.setting), QString());
+        for (const SettingKey& k : settingKeys()) {
+            if (k.setting != Setting::TopluGonderim)
+                QCOMPARE(m_window->value(k.setting), QString());
+        }
         QCOMPARE(m_window->PageControl1->currentIndex(), 0);
         QVERIFY(!m_window->CheckBox1->isChecked());
+        QVERIFY(!m_window->CheckBox2->isChecked());
         QVERIFY(m_window->isHidden());
     }
 
@@ -101,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_path));
     }
 
-    void kaydetWritesAllFourteen()
+    void kaydetWritesAll()
     {
         openLoaded();
         m_window->Edit9->setText(QStringLiteral("001"));
@@ -128,7 +131,9 @@ private Q_SLOTS:
                                                      "SrvUser=krv\r\n"
                                                      "SrvPass=\r\n"
                                                      "SrvDB=qoberu_db\r\n"
-                                                     "ListeFiyati=Liste 5\r\n"));
+                                                     "ListeFiyati=Liste 5\r\n"
+                                                     "TopluGonderim=0\r\n"
+                                                     "SrvTLS=0\r\n"));
         // The combo box kept the text as a value, not as a new list item.
         QCOMPARE(m_window->ComboBox1->count(), 3);
 
@@ -137,6 +142,59 @@ private Q_SLOTS:
         loadSettings(m_path, *m_window, m_web);
         QCOMPARE(m_window->Edit9->text(), "001");
         QCOMPARE(m_window->ComboBox1->currentText(), "Liste 5");
+    }
+
+    void batchedPushCheckBox()
+    {
+        test::writeBytes(m_path, "[Ayarlar]\r\nTopluGonderim=1\r\n");
+        openLoaded();
+        // On the first tab, under the price list.
+        QCOMPARE(m_window->CheckBox2->text(), QStringLiteral("Toplu gönderim"));
+        QCOMPARE(m_window->CheckBox2->parentWidget(), m_window->PageControl1->widget(0));
+        QVERIFY(m_window->CheckBox2->geometry().top() > m_window->ComboBox1->geometry().bottom());
+        QVERIFY(m_window->CheckBox2->isChecked());
+        QCOMPARE(m_window->value(Setting::TopluGonderim), "1");
+
+        QTest::mouseClick(m_window->CheckBox2, Qt::LeftButton);
+        QCOMPARE(m_window->value(Setting::TopluGonderim), "0");
+        QVERIFY(QFile::remove(m_path)); // a new file shows the order of the keys
+        QTest::mouseClick(m_window->ToolButton1, Qt::LeftButton);
+        QVERIFY(test::readBytes(m_path).contains("ListeFiyati=Fiyat2\r\nTopluGonderim=0\r\n"));
+    }
+
+    void tlsChoice_data()
+    {
+        QTest::addColumn<QByteArray>("line");  // the SrvTLS line of the file; empty: no such key
+        QTest::addColumn<QString>("webLogin"); // what the load copies from the drop-down into WebLogin
+        QTest::addColumn<int>("shown");        // ComboBox2's index after the load; -1: no item
+        QTest::addColumn<QString>("saved");
+
+        QTest::newRow("missing: off") << QByteArray() << "0" << 0 << "0";
+        QTest::newRow("empty: off") << QByteArray("SrvTLS=\r\n") << "0" << 0 << "0";
+        QTest::newRow("1") << QByteArray("SrvTLS=1\r\n") << "1" << 1 << "1";
+        QTest::newRow("2") << QByteArray("SrvTLS=2\r\n") << "2" << 2 << "2";
+        // Kept for the connection to report, not turned into "off" by the next save.
+        QTest::newRow("unknown: kept") << QByteArray("SrvTLS=evet\r\n") << "evet" << -1 << "evet";
+    }
+    void tlsChoice()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, webLogin);
+        QFETCH(int, shown);
+        QFETCH(QString, saved);
+        openLoaded("[Ayarlar]\r\n" + line);
+        QCOMPARE(m_web.SrvTLS, webLogin);
+        QCOMPARE(m_window->ComboBox2->currentIndex(), shown);
+        m_window->ToolButton1Click();
+        QCOMPARE(fileValue(m_path, QStringLiteral("SrvTLS")), saved);
+
+        // The user's choice is the setting at once.
+        m_window->show();
+        QTest::keyClick(m_window->ComboBox2, Qt::Key_End);
+        QCOMPARE(m_window->ComboBox2->currentText(), "Açık, sertifika doğrulanır");
+        QCOMPARE(m_window->value(Setting::SrvTLS), "2");
+        m_window->ToolButton1Click();
+        QCOMPARE(fileValue(m_path, QStringLiteral("SrvTLS")), "2");
     }
 
     void failedSaveShowsErrorAndStaysOpen()

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -36,6 +37,17 @@ QStringList captions(const QList<QAction*>& actions)
     return out;
 }
 
+// What the title bar offers: minimise and close, never maximise.
+void verifyNoMaximise(QWidget& w)
+{
+    const Qt::WindowFlags flags = w.windowHandle()->flags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!w.isMaximized());
+}
+
 struct Nested : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -58,6 +70,7 @@ private Q_SLOTS:
     void hideToTrayAndRestore_data();
     void hideToTrayAndRestore();
     void taskBarRestoreKeepsState();
+    void settingsFileWithoutSectionIsLogged();
     void toggleSwitch();
     void showCommandsAndAbout();
     void exitEndsTheEventLoop_data();
@@ -237,6 +250,19 @@ void TestShell::logAndProgress()
     w.addLog(QStringLiteral("iki"));
     w.addLog(QStringLiteral("iki"));
     QCOMPARE(w.logLines(), (QStringList{"iki", "iki", "bir", "LOG"}));
+    // The newest lines stay; past the cap the oldest, "LOG" first, drop off the bottom.
+    const int more = TMenuler1::kLogLinesKept - 3; // one past the cap: "LOG" goes
+    for (int i = 1; i <= more; ++i)
+        w.addLog(QString::number(i));
+    QStringList kept = w.logLines();
+    QCOMPARE(kept.size(), TMenuler1::kLogLinesKept);
+    QCOMPARE(kept.first(), QString::number(more));
+    QCOMPARE(kept.last(), QStringLiteral("bir"));
+    w.addLog(QStringLiteral("son"));
+    kept = w.logLines();
+    QCOMPARE(kept.size(), TMenuler1::kLogLinesKept);
+    QCOMPARE(kept.first(), QStringLiteral("son"));
+    QCOMPARE(kept.last(), QStringLiteral("iki"));
     w.setStatus(QStringLiteral("a"));
     w.setStatus(QStringLiteral("b"));
     QCOMPARE(w.statusText(), QStringLiteral("b"));
@@ -320,6 +346,8 @@ void TestShell::hideToTrayAndRestore()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ADOConnection1AfterConnect();
     w.setBalloonText(QStringLiteral("SQL Bağlandı"));
+    verifyNoMaximise(w);
+    const QSize size = w.size();
 
     if (how == u"close") {
         QVERIFY(!w.close()); // the close button and Alt+F4 never end the program
@@ -343,10 +371,27 @@ void TestShell::hideToTrayAndRestore()
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMinimized());
     QVERIFY(!w.TrayIcon1->isVisible());
+    verifyNoMaximise(w);
+    QCOMPARE(w.size(), size);
     QVERIFY(!s.tanimlarEnabled());
     QVERIFY(!w.SpeedButton1->isVisible());
     QCOMPARE(w.settings()->value(Setting::SQLDB), erpDatabase());
     QCOMPARE(w.webLogin().SrvName, QStringLiteral("new.host"));
+    QVERIFY(s.boxes.isEmpty());
+}
+
+void TestShell::settingsFileWithoutSectionIsLogged()
+{
+    Shell s;
+    TMenuler1& w = s.w();
+    // Its header lost: the keys below it are not read, and the show says so.
+    test::writeBytes(s.iniPath, "SQLKull=mine\r\n");
+    w.ApplicationEvents1Minimize();
+    w.Gster1Click();
+    QCOMPARE(w.ListBox1->item(0)->text(),
+             QStringLiteral("Ayar dosyasında [Ayarlar] bölümü yok, varsayılan ayarlar kullanılıyor: ") +
+                 QDir::toNativeSeparators(s.iniPath));
+    QCOMPARE(w.settings()->value(Setting::SQLKull), QStringLiteral("sa"));
     QVERIFY(s.boxes.isEmpty());
 }
 

@@ -30,7 +30,8 @@ INSERT INTO Grup (Kod, Aciklama, UstKod, Sira) VALUES
 
 -- Stock cards. Card n (0..1199) takes group g = n mod 8, product p = (n div 8) mod 6 of that group
 -- (the first three in the group's first subgroup), finish q = (n div 48) mod 5 and size s = (n div 240)
--- mod 5, so every name is different. The cost grows with the size and the finish.
+-- mod 5, so every name is different. The cost grows with the size and the finish; every list price
+-- stays below 1,000 (Fiyat2 at most 969.03), so it fits the browser's narrow Fiyat2 column.
 INSERT INTO StokKart (Kod, Barkod, Aciklama, Birim, Kdv, OzelKod, Onay, Birim2, Birim3, Carp2, Carp3,
                       KdvKod, Fiyat1, Fiyat2, Fiyat3, Giren, Cikan, Miktar, AktifBirim1,
                       OzelKod2, OzelKod3, OzelKod4, OzelKod5, OzelAcik2, `Min`, `Max`, Rafyeri, KayitNo,
@@ -41,7 +42,7 @@ seq AS (SELECT a.i * 40 + b.i AS n FROM d a CROSS JOIN d b WHERE a.i * 40 + b.i 
 c AS (
     SELECT n, n MOD 8 AS g, (n DIV 8) MOD 6 AS p, (n DIV 48) MOD 5 AS q, (n DIV 240) MOD 5 AS s,
            CONCAT('869', LPAD(n + 1, 9, '0')) AS ean12,
-           ROUND((8 + ((n MOD 48) * 37) MOD 90) * ELT(1 + (n DIV 240) MOD 5, 1, 1.8, 3.2, 6, 11)
+           ROUND((8 + ((n MOD 48) * 37) MOD 90) * ELT(1 + (n DIV 240) MOD 5, 1, 1.6, 2.4, 3.5, 5)
                  * (1 + (n DIV 48) MOD 5 * 0.12) + (n MOD 7) * 0.25, 2) AS cost
     FROM seq
 )

@@ -24,6 +24,7 @@ public:
     // Widget state.
     QString caption = QStringLiteral("Başlat");
     QString priceListText = QStringLiteral("Fiyat2");
+    bool batched = false; // Settings.TopluGonderim
     QString firmText = QStringLiteral("1");
     WebLogin login{.SrvName = QStringLiteral("localhost"),
                    .SrvUser = QStringLiteral("web"),
@@ -108,6 +109,7 @@ public:
         trace << QStringLiteral("caption ") + text;
     }
     QString priceList() const override { return priceListText; }
+    bool batchedPush() const override { return batched; }
     QString firmNumber() const override { return firmText; }
     WebLogin webLogin() const override { return login; }
     void setQueueCount(const QString& text) override
@@ -254,10 +256,9 @@ inline const char* const webColumns =
     "Kod,Aciklama,Grup,Birim,Miktar,Miktar2,Fiyat,Fiyat2,KdvKod,KdvOran,KdvDahil,OzelKod1,OzelKod2,"
     "OzelKod3,OzelKod4,B2B";
 
-inline void addCards(const QList<Card>& cards)
+// The INSERT that adds the cards to the ERP's StokKart.
+inline QString insertCardsText(const QList<Card>& cards)
 {
-    if (cards.isEmpty())
-        return;
     QStringList values;
     for (const Card& c : cards) {
         values << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16)")
@@ -268,10 +269,15 @@ inline void addCards(const QList<Card>& cards)
                            quote(c.ozelKod5), c.islemli ? QStringLiteral("1") : QStringLiteral("0"),
                            c.kdvDahil ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    exec(erpDatabase(),
-         QStringLiteral("INSERT INTO StokKart (Kod,Aciklama,Birim,Kdv,OzelKod,KdvKod,Fiyat1,Fiyat2,Fiyat3,"
-                        "Miktar,OzelKod2,OzelKod3,OzelKod4,OzelKod5,Islemli,KdvDahil) VALUES ") +
-             values.join(u','));
+    return QStringLiteral("INSERT INTO StokKart (Kod,Aciklama,Birim,Kdv,OzelKod,KdvKod,Fiyat1,Fiyat2,Fiyat3,"
+                          "Miktar,OzelKod2,OzelKod3,OzelKod4,OzelKod5,Islemli,KdvDahil) VALUES ") +
+           values.join(u',');
+}
+
+inline void addCards(const QList<Card>& cards)
+{
+    if (!cards.isEmpty())
+        exec(erpDatabase(), insertCardsText(cards));
 }
 
 inline QList<Card> numberedCards(int count, const QString& prefix = QStringLiteral("K"))

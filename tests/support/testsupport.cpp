@@ -10,6 +10,11 @@
 
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace pavora::test {
 
 namespace {
@@ -233,6 +238,26 @@ int port()
     return requiredEnv("PAVORA_TEST_PORT").toInt();
 }
 
+QString tlsCaFile()
+{
+    return requiredEnv("PAVORA_TEST_TLS_CA");
+}
+
+QString otherCaFile()
+{
+    return requiredEnv("PAVORA_TEST_TLS_OTHER_CA");
+}
+
+QString plainSocketPath()
+{
+    return requiredEnv("PAVORA_TEST_PLAIN_SOCKET");
+}
+
+QString plainGeneralLogPath()
+{
+    return requiredEnv("PAVORA_TEST_PLAIN_GENERAL_LOG");
+}
+
 QString fixturePath(const QString& name)
 {
     return QStringLiteral(PAVORA_FIXTURE_DIR "/") + name;
@@ -250,6 +275,29 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
 }
+
+#ifdef Q_OS_UNIX
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        fail(QStringLiteral("getrlimit failed"));
+    m_oldSoftLimit = qint64(limit.rlim_cur);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        fail(QStringLiteral("setrlimit failed"));
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_oldSoftLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_oldHandler);
+}
+#endif
 
 void resetErp()
 {

@@ -26,6 +26,12 @@ QString erpDatabase();     // "pavora_erp"
 QString webDatabase();     // "pavora_web"
 QString socketPath();      // the server's socket (PAVORA_TEST_SOCKET)
 int port();                // the server's TCP port on 127.0.0.1 (PAVORA_TEST_PORT)
+// The server offers TLS with a certificate for 127.0.0.1 from a throw-away authority (PAVORA_TEST_TLS_CA);
+// another authority signed nothing of it (PAVORA_TEST_TLS_OTHER_CA). A second server offers no TLS.
+QString tlsCaFile();
+QString otherCaFile();
+QString plainSocketPath();     // PAVORA_TEST_PLAIN_SOCKET
+QString plainGeneralLogPath(); // PAVORA_TEST_PLAIN_GENERAL_LOG
 QString fixturePath(const QString& name);
 
 // ---- Files
@@ -34,6 +40,23 @@ QString fixturePath(const QString& name);
 QByteArray readBytes(const QString& path);
 // Replaces the file's content with these bytes.
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+#ifdef Q_OS_UNIX
+// While it lives, files of this process may grow to `bytes` only: a write beyond fails (EFBIG) instead
+// of ending the process with SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 m_oldSoftLimit = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+#endif
 
 // ---- Known state
 
