@@ -322,6 +322,8 @@ void ErpConnection::doOpen()
 
 void ErpConnection::doClose()
 {
+    if (m_transaction == Transaction::Open)
+        m_transaction = Transaction::Lost;
     if (m_dbc) {
         SQLDisconnect(static_cast<SQLHDBC>(m_dbc));
         SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc));
@@ -335,12 +337,82 @@ void ErpConnection::doClose()
 
 void ErpConnection::run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result)
 {
+    if (m_transaction == Transaction::Lost)
+        throw DbError(QStringLiteral("The connection was lost inside a transaction"));
     try {
         runStatement(sql, values, result);
     } catch (const LinkLost&) {
         // Nothing usable is left behind: the next statement opens the connection afresh.
         close();
         throw;
+    }
+}
+
+void ErpConnection::setAutocommit(bool on)
+{
+    if (!m_dbc)
+        throw DbError(QStringLiteral("Connection is not open"));
+    const SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    checkOdbc(
+        SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                           SQL_IS_UINTEGER),
+        SQL_HANDLE_DBC, dbc);
+}
+
+void ErpConnection::beginTransaction()
+{
+    if (m_transaction != Transaction::None)
+        throw DbError(QStringLiteral("A transaction is already open"));
+    open();
+    try {
+        setAutocommit(false);
+    } catch (...) {
+        // Half switched is not known: a fresh connection starts with autocommit on.
+        close();
+        throw;
+    }
+    m_transaction = Transaction::Open;
+}
+
+void ErpConnection::commit()
+{
+    if (m_transaction == Transaction::Lost) {
+        m_transaction = Transaction::None;
+        throw DbError(QStringLiteral("The connection was lost inside a transaction"));
+    }
+    if (m_transaction != Transaction::Open)
+        throw DbError(QStringLiteral("No transaction is open"));
+    const SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    try {
+        checkOdbc(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc);
+    } catch (...) {
+        // Whether the server still holds the transaction is not known; its session's end undoes it.
+        m_transaction = Transaction::None;
+        close();
+        throw;
+    }
+    m_transaction = Transaction::None;
+    try {
+        setAutocommit(true);
+    } catch (...) {
+        // The commit stands; the next connect starts with autocommit on.
+        close();
+    }
+}
+
+void ErpConnection::rollBack() noexcept
+{
+    const bool open = m_transaction == Transaction::Open;
+    m_transaction = Transaction::None;
+    if (!open || !m_dbc)
+        return;
+    const SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    try {
+        checkOdbc(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, dbc);
+        setAutocommit(true);
+    } catch (...) {
+        close();
     }
 }
 

@@ -40,17 +40,68 @@ public:
 
     void run(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result) override;
 
+    // The statements between beginTransaction and commit or rollBack form one transaction (autocommit
+    // off; opens the connection if needed). Both ends switch autocommit back on. A link lost inside the
+    // transaction leaves it undone by the server; the statements after it are refused until rollBack,
+    // so none of them runs on a fresh connection as if the transaction still held.
+    void beginTransaction();
+    // Throws when the transaction could not be committed; the connection is then closed, which undoes it.
+    void commit();
+    // Never throws: whatever fails here, closing the connection undoes the transaction just as well.
+    void rollBack() noexcept;
+
 protected:
     void doOpen() override;
     void doClose() override;
 
 private:
     void runStatement(const SqlText& sql, const std::vector<ParamValue>& values, ResultSet* result);
+    void setAutocommit(bool on);
+
+    enum class Transaction
+    {
+        None,
+        Open,
+        Lost
+    };
 
     QString m_connectionString;
     ErpTimeouts m_timeouts;
     void* m_env = nullptr; // SQLHENV
     void* m_dbc = nullptr; // SQLHDBC
+    Transaction m_transaction = Transaction::None;
+};
+
+// One ERP transaction for the length of a scope: rolled back unless committed.
+class ErpTransaction
+{
+public:
+    explicit ErpTransaction(ErpConnection& connection) : m_connection(connection)
+    {
+        m_connection.beginTransaction();
+    }
+    ~ErpTransaction()
+    {
+        if (m_open)
+            m_connection.rollBack();
+    }
+    ErpTransaction(const ErpTransaction&) = delete;
+    ErpTransaction& operator=(const ErpTransaction&) = delete;
+
+    void commit()
+    {
+        m_open = false;
+        m_connection.commit();
+    }
+    void rollBack()
+    {
+        m_open = false;
+        m_connection.rollBack();
+    }
+
+private:
+    ErpConnection& m_connection;
+    bool m_open = true;
 };
 
 } // namespace pavora

@@ -60,6 +60,31 @@ QString quotedIdentifier(const QString& name)
     return u'`' + n.replace(u'`', QStringLiteral("``")) + u'`';
 }
 
+// Takes sent cards off the queue only if the ERP still holds the values sent: `dequeue` and `reread`
+// (which returns what differs from what was sent) run as one ERP transaction, committed when nothing
+// differs and rolled back otherwise, so the queue rows come back and stay until a later write of the
+// newer values is confirmed the same way. A write of them that fails then leaves the card queued.
+// Under READ COMMITTED (SQL Server's default) this leaves no window: a change the ERP committed before
+// our DELETE had its queue row deleted by it and is visible to the re-read that follows, so we roll
+// back; a change committed after the DELETE keeps its queue row whatever we do. (Under REPEATABLE READ
+// the re-read's snapshot is taken at the re-read, after the DELETE: the same holds.) Any error inside
+// rolls back as well, and the queue is as it was before the dequeue. On a queue table without
+// transactions the rollback cannot bring the rows back: a failing re-write then loses the change's
+// queue row as a plain dequeue would.
+template <typename Dequeue, typename Reread>
+auto dequeueUnlessChanged(ErpConnection& erp, Dequeue&& dequeue, Reread&& reread)
+{
+    ErpTransaction transaction(erp);
+    dequeue();
+    auto changed = reread();
+    if (changed.empty())
+        transaction.commit();
+    else
+        // Before the next web write, so that no lock on the queue is held across it.
+        transaction.rollBack();
+    return changed;
+}
+
 } // namespace
 
 ProductSync::ProductSync(DataComponents& data, SyncHost& host) : m_data(data), m_host(host) {}
@@ -181,17 +206,17 @@ void ProductSync::sendCurrentRow()
     CardValues card = CardValues::read(source, priceList);
     writeCard(card);
     m_host.setProgressPosition(source.recNo());
-    // Only after the web write: a card whose write failed keeps its queue entries.
-    dequeue(card.kod);
-
-    // The dequeue may have taken queue rows of changes made since the card was read; the read after
-    // it shows them. Each pass writes newer values, so this repeats only while the ERP keeps changing
-    // the card within one round trip.
-    for (std::vector<CardValues> newer = changedSinceSent({card}, priceList); !newer.empty();
-         newer = changedSinceSent({card}, priceList)) {
+    // Only after the web write: a card whose write failed keeps its queue entries. The card leaves the
+    // queue only once a read after the dequeue finds the values written; each pass writes newer
+    // values, so this repeats only while the ERP keeps changing the card within one round trip.
+    for (;;) {
+        const std::vector<CardValues> newer = dequeueUnlessChanged(
+            m_data.ADOConnection1, [&] { dequeue(card.kod); },
+            [&] { return changedSinceSent({card}, priceList); });
+        if (newer.empty())
+            break;
         card = newer.front();
         writeCard(card);
-        dequeue(card.kod);
     }
 }
 
@@ -408,10 +433,19 @@ void ProductSync::runBatches()
             throw;
         }
         m_host.setProgressPosition(first + int(batch.size()) - 1);
-        // Cards changed while they were being sent go again until the ERP holds what the web holds.
-        for (batch = dequeueBatch(batch, priceColumn); !batch.empty();
-             batch = dequeueBatch(batch, priceColumn))
-            writeBatch(batch);
+        // The batch leaves the queue once a read after its dequeue finds every card as written; the
+        // cards changed meanwhile go again (replacing what was sent of their codes), and the whole
+        // batch is dequeued and read again.
+        for (std::vector<BatchCard> again = dequeueBatch(batch, priceColumn); !again.empty();
+             again = dequeueBatch(batch, priceColumn)) {
+            writeBatch(again);
+            QSet<QString> changed;
+            for (const BatchCard& card : again)
+                changed.insert(card.kod);
+            std::erase_if(batch, [&](const BatchCard& card) { return changed.contains(card.kod); });
+            batch.insert(batch.end(), std::make_move_iterator(again.begin()),
+                         std::make_move_iterator(again.end()));
+        }
     }
     m_data.FDConnection1.endScripts();
 }
@@ -497,8 +531,7 @@ std::vector<ProductSync::BatchCard> ProductSync::dequeueBatch(const std::vector<
                                                               const QString& priceColumn)
 {
     // The batch is on the web: its codes leave the queue in one statement, and one read of its cards
-    // finds those the ERP changed meanwhile. A change queued after the cards were read had its queue
-    // row removed by the dequeue, but was committed before it, so the read sees it.
+    // finds those the ERP changed meanwhile (see dequeueUnlessChanged).
     QStringList codes;
     QSet<QString> seen;
     QSet<QByteArray> sent;
@@ -510,29 +543,35 @@ std::vector<ProductSync::BatchCard> ProductSync::dequeueBatch(const std::vector<
         sent.insert(card.read);
     }
     Query& queue = m_data.ADOQuery2;
-    queue.setText(QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(codes.size())));
-    bindAll(queue, codes);
-    queue.execute();
-
-    queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
-                      .arg(batchSourceNames(priceColumn).join(u','), markers(codes.size())));
-    bindAll(queue, codes);
-    queue.open();
-    const std::vector<int> columns = batchSourceColumns(queue, priceColumn);
-    const ResultSet& current = queue.result();
-    QSet<QString> changed;
-    for (int row = 0; row < current.rowCount(); ++row) {
-        if (!sent.contains(sourceCells(current, row, columns)))
-            changed.insert(current.text(row, columns[0]));
-    }
-    // Every card of a changed code goes again, so that duplicates of a code end as card by card.
-    std::vector<BatchCard> again;
-    for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
-        if (changed.contains(current.text(row, columns[0])))
-            again.push_back(batchCard(current, row, columns));
-    }
-    queue.close();
-    return again;
+    return dequeueUnlessChanged(
+        m_data.ADOConnection1,
+        [&] {
+            queue.setText(
+                QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(codes.size())));
+            bindAll(queue, codes);
+            queue.execute();
+        },
+        [&] {
+            queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
+                              .arg(batchSourceNames(priceColumn).join(u','), markers(codes.size())));
+            bindAll(queue, codes);
+            queue.open();
+            const std::vector<int> columns = batchSourceColumns(queue, priceColumn);
+            const ResultSet& current = queue.result();
+            QSet<QString> changed;
+            for (int row = 0; row < current.rowCount(); ++row) {
+                if (!sent.contains(sourceCells(current, row, columns)))
+                    changed.insert(current.text(row, columns[0]));
+            }
+            // Every card of a changed code goes again, so that duplicates of a code end as card by card.
+            std::vector<BatchCard> again;
+            for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
+                if (changed.contains(current.text(row, columns[0])))
+                    again.push_back(batchCard(current, row, columns));
+            }
+            queue.close();
+            return again;
+        });
 }
 
 // ---- The change-queue cycle

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace pavora;
 using namespace pavora::test;
 
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void webStopsInTheMiddleOfARun();
     void erpConnectionLostDuringACycle();
     void webOutageOverSeveralTicks();
+    void rewriteFailsAfterAChange_data();
+    void rewriteFailsAfterAChange();
 };
 
 void TestSyncFaults::webStopsInTheMiddleOfARun()
@@ -132,6 +136,67 @@ void TestSyncFaults::webOutageOverSeveralTicks()
     QCOMPARE(queuedCodes(), QStringList{});
     QCOMPARE(webCodes(), codes(cards));
     verifyDequeuedAreSent(cards);
+}
+
+void TestSyncFaults::rewriteFailsAfterAChange_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::addColumn<bool>("startedByCycle");
+    for (const bool batched : {false, true}) {
+        for (const bool cycle : {true, false})
+            QTest::addRow("%s, %s", batched ? "batched" : "card by card", cycle ? "cycle" : "send-all")
+                << batched << cycle;
+    }
+}
+
+// The ERP changes a card between its web write and its dequeue, and the web goes away before the newer
+// values are written: the card stays queued, and the first tick after the outage sends them.
+void TestSyncFaults::rewriteFailsAfterAChange()
+{
+    QFETCH(bool, batched);
+    QFETCH(bool, startedByCycle);
+    env->host.batched = batched;
+    QList<Card> cards = numberedCards(4);
+    addCards(cards);
+    enqueue(codes(cards));
+    Card& card = cards[1];
+    card.aciklama = QStringLiteral("Yeni açıklama");
+    card.fiyat2 = 99.5;
+    std::optional<AccountOutage> outage;
+    // Progress follows a card's (or a batch's) web write and precedes its dequeue.
+    env->host.onProgress = [&](int position) {
+        if (outage || position < 2)
+            return;
+        exec(erpDatabase(), QStringLiteral("UPDATE StokKart SET Aciklama=%1, Fiyat2=%2 WHERE Kod=%3")
+                                .arg(quote(card.aciklama), QString::number(card.fiyat2), quote(card.kod)));
+        enqueue({card.kod});
+        outage.emplace(QStringLiteral("web"));
+    };
+
+    const QString error = errorOf([&] {
+        if (startedByCycle) {
+            env->sync.runQueueCycle();
+        } else {
+            env->openMarkedCards();
+            env->sync.sendAll();
+        }
+    });
+    QVERIFY(!error.isEmpty());
+    QVERIFY(outage);
+    // The changed card's row and the change's row are both back. Batched, so is the whole batch; card
+    // by card, the cards after it were not reached.
+    QStringList queued = (batched ? codes(cards) : codes(cards).mid(1)) << card.kod;
+    queued.sort();
+    QCOMPARE(queuedCodes(), queued);
+    QVERIFY(env->data.ADOConnection1.isOpen());
+
+    outage.reset();
+    env->host.onProgress = nullptr;
+    env->sync.runQueueCycle();
+    QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(queuedCodes(), QStringList{});
+    for (const Card& c : cards)
+        QCOMPARE(webRows(c.kod), QList<QStringList>{c.webValues()});
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)
