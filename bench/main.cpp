@@ -292,8 +292,9 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
         result(key + ".cpu_ms_per_card", cpu * 1000 / cards);
     }
 
-    // The read after each card's dequeue, on its own: what it adds to every card sent. Nothing has
-    // changed, so every read must find the values sent.
+    // The read after each card's dequeue, on its own with the transaction around it (its two ends
+    // included): what it adds to every card sent. Nothing has changed, so every read must find the
+    // values sent.
     std::vector<CardValues> sent;
     for (data.qUrunKart1.first(); !data.qUrunKart1.eof(); data.qUrunKart1.next())
         sent.push_back(CardValues::read(data.qUrunKart1, host.priceList()));
@@ -301,8 +302,11 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
     const double cpu0 = threadCpuSeconds();
     t.start();
     for (const CardValues& card : sent) {
+        // Inside a transaction of its own, as the push reads it with the dequeue.
+        ErpTransaction transaction(data.ADOConnection1);
         if (!sync.changedSinceSent({card}, host.priceList()).empty())
             fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod));
+        transaction.commit();
     }
     result("reread.ms_per_card", seconds(t) * 1000 / cards);
     result("reread.cpu_ms_per_card", (threadCpuSeconds() - cpu0) * 1000 / cards);

@@ -69,6 +69,9 @@ private Q_SLOTS:
     void serverErrorIsClean_data() { sides_data(); }
     void serverErrorIsClean();
 
+    void erpTransaction_data();
+    void erpTransaction();
+
     void freeTdsFailsQuickly();
     void webRefusedConnection();
 };
@@ -335,6 +338,55 @@ void TestConnections::serverErrorIsClean()
         QVERIFY2(!e.message().contains(QStringLiteral("SELECT")), qPrintable(e.message()));
     }
     QVERIFY(!q.isOpen());
+}
+
+void TestConnections::erpTransaction_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("committed") << "commit" << 1;
+    QTest::newRow("rolled back") << "rollback" << 2;
+    QTest::newRow("statement error inside") << "error" << 2;
+    QTest::newRow("link lost inside") << "link lost" << 2;
+}
+
+// However a transaction ends, what it did stands only when committed, and the connection is back in
+// autocommit: a later statement is seen by others at once.
+void TestConnections::erpTransaction()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, rowsAfter);
+    Probe p(true);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM probe");
+    Query q(p.erp, QStringLiteral("q"));
+    q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (1), (2)"));
+    q.execute();
+
+    {
+        ErpTransaction transaction(p.erp);
+        q.setText(QStringLiteral("DELETE FROM probe WHERE i=1"));
+        q.execute();
+        QCOMPARE(test::rows(p.database, count), QList<QStringList>{QStringList{"2"}});
+        if (ending == QLatin1String("commit")) {
+            transaction.commit();
+        } else if (ending == QLatin1String("rollback")) {
+            transaction.rollBack();
+        } else if (ending == QLatin1String("error")) {
+            q.setText(QStringLiteral("SELECT * FROM NoSuchTable"));
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        } else {
+            test::killConnections(QStringLiteral("erp"));
+            q.setText(count);
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+            // Nothing after the loss runs on a fresh connection as if the transaction still held.
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        }
+    }
+    QCOMPARE(test::rows(p.database, count), QList<QStringList>{QStringList{QString::number(rowsAfter)}});
+
+    q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (3)"));
+    q.execute();
+    QCOMPARE(test::rows(p.database, count), QList<QStringList>{QStringList{QString::number(rowsAfter + 1)}});
 }
 
 void TestConnections::freeTdsFailsQuickly()
