@@ -292,24 +292,29 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
         result(key + ".cpu_ms_per_card", cpu * 1000 / cards);
     }
 
-    // The read after each card's dequeue, on its own with the transaction around it (its two ends
-    // included): what it adds to every card sent. Nothing has changed, so every read must find the
+    // The read after each card's dequeue, on its own, without and with the transaction around it (its
+    // ends included): what it adds to every card sent. Nothing has changed, so every read must find the
     // values sent.
     std::vector<CardValues> sent;
     for (data.qUrunKart1.first(); !data.qUrunKart1.eof(); data.qUrunKart1.next())
         sent.push_back(CardValues::read(data.qUrunKart1, host.priceList()));
-    QElapsedTimer t;
-    const double cpu0 = threadCpuSeconds();
-    t.start();
-    for (const CardValues& card : sent) {
-        // Inside a transaction of its own, as the push reads it with the dequeue.
-        ErpTransaction transaction(data.ADOConnection1);
-        if (!sync.changedSinceSent({card}, host.priceList()).empty())
-            fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod));
-        transaction.commit();
+    for (const bool inTransaction : {false, true}) {
+        QElapsedTimer t;
+        const double cpu0 = threadCpuSeconds();
+        t.start();
+        for (const CardValues& card : sent) {
+            std::optional<ErpTransaction> transaction;
+            if (inTransaction)
+                transaction.emplace(data.ADOConnection1);
+            if (!sync.changedSinceSent({card}, host.priceList()).empty())
+                fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod));
+            if (transaction)
+                transaction->commit();
+        }
+        const QByteArray key = inTransaction ? "reread_transaction" : "reread";
+        result(key + ".ms_per_card", seconds(t) * 1000 / cards);
+        result(key + ".cpu_ms_per_card", (threadCpuSeconds() - cpu0) * 1000 / cards);
     }
-    result("reread.ms_per_card", seconds(t) * 1000 / cards);
-    result("reread.cpu_ms_per_card", (threadCpuSeconds() - cpu0) * 1000 / cards);
     return 0;
 }
 
@@ -779,17 +784,26 @@ int runAll(const QStringList& only)
                 QStringLiteral("%1 / %1").arg(target), verdict(insert == expected && update == expected)};
         };
         perCard("Web round trips", "web_statements", 2);
-        // The dequeue and the read after it.
-        perCard("ERP statements", "erp_statements", 2);
-        rows << Row{QStringLiteral("Read of a card after its dequeue, per card (%1 cards, ERP on loopback)")
-                        .arg(count(cards)),
-                    QStringLiteral("%1 ms (agent CPU %2 ms); %3 % of an update-path card")
-                        .arg(number(r.value(QStringLiteral("reread.ms_per_card")), 3),
-                             number(r.value(QStringLiteral("reread.cpu_ms_per_card")), 3),
-                             number(100 * r.value(QStringLiteral("reread.ms_per_card")) /
-                                        (1000 / value(paths[1], "rate")),
-                                    0)),
-                    none, none};
+        // The dequeue and the read after it, in one transaction: the stand-in driver switches autocommit
+        // off and on again with a statement each, and the commit is a third.
+        perCard("ERP statements (dequeue and read; autocommit off, commit, autocommit on)", "erp_statements",
+                5);
+        for (const char* key : {"reread", "reread_transaction"}) {
+            const QString k = QLatin1String(key);
+            const QString what =
+                k == QLatin1String("reread")
+                    ? QStringLiteral("Read of a card after its dequeue, alone")
+                    : QStringLiteral("Read of a card after its dequeue, with its transaction's "
+                                     "begin and commit");
+            rows << Row{QStringLiteral("%1, per card (%2 cards, ERP on loopback)").arg(what, count(cards)),
+                        QStringLiteral("%1 ms (agent CPU %2 ms); %3 % of an update-path card")
+                            .arg(number(r.value(k + QStringLiteral(".ms_per_card")), 3),
+                                 number(r.value(k + QStringLiteral(".cpu_ms_per_card")), 3),
+                                 number(100 * r.value(k + QStringLiteral(".ms_per_card")) /
+                                            (1000 / value(paths[1], "rate")),
+                                        0)),
+                        none, none};
+        }
     };
     if (wanted("push"))
         measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0, {}); });
@@ -838,7 +852,8 @@ int runAll(const QStringList& only)
                         QStringLiteral("%1 (%2) / %3 over %4 batches")
                             .arg(number(requests, 2), number(statements, 2), number(erp, 2))
                             .arg(batches),
-                        QStringLiteral("≤ 3 / ≤ 2"), verdict(requests <= 3 && erp <= 2)};
+                        QStringLiteral("≤ 3 / ≤ 2 + 3 (autocommit off, commit, autocommit on)"),
+                        verdict(requests <= 3 && erp <= 5)};
         }
     };
     if (wanted("batch")) {
