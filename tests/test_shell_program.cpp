@@ -10,9 +10,36 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDirIterator>
+
+#ifndef Q_OS_WIN
 #include <csignal>
+#endif
 
 using namespace pavora::test;
+
+namespace {
+
+// The program into dir. A deployed program (its Qt plugins beside it, as on Windows) comes with its
+// whole folder, so that it runs from the copy with nothing but that folder and the system.
+bool copyProgram(const QString& built, const QDir& dir, const QString& exe, bool* deployed)
+{
+    const QDir from = QFileInfo(built).absoluteDir();
+    *deployed = from.exists(QStringLiteral("platforms"));
+    if (!*deployed)
+        return QFile::copy(built, exe);
+    QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = dir.filePath(from.relativeFilePath(file));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    const QString copied = dir.filePath(QFileInfo(built).fileName());
+    return copied == exe || QFile::rename(copied, exe);
+}
+
+} // namespace
 
 class TestShellProgram : public QObject
 {
@@ -29,24 +56,41 @@ void TestShellProgram::connectsByItself()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+#ifdef Q_OS_WIN
+    const QString exe = dir.filePath(QStringLiteral("Pavora.exe"));
+#else
     const QString exe = dir.filePath(QStringLiteral("Pavora"));
-    QVERIFY(QFile::copy(built, exe));
-    // The settings file is the program's path with ".INI".
-    QFile ini(exe + QStringLiteral(".INI"));
+#endif
+    bool deployed = false;
+    QVERIFY(copyProgram(built, QDir(dir.path()), exe, &deployed));
+    // The settings file is the program's path with ".INI" for its extension; it replaces a deployed
+    // folder's sample.
+    QFile ini(dir.filePath(QFileInfo(exe).completeBaseName() + QStringLiteral(".INI")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[Ayarlar]\r\nSQLSunucu=%1\r\nSQLKull=erp\r\nSQLPass=erp\r\nSQLDB=%2\r\n")
                   .arg(erpDsn(), erpDatabase())
                   .toLatin1());
     ini.close();
 
-    // A real X server when there is one to start; the program's own pid is written down so that it,
-    // and not the wrapper, is ended.
-    const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+#ifdef Q_OS_WIN
+    // As a user starts it: on the desktop, with its own plugins, and with a deployed folder, none of
+    // the build's DLLs on the path.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    if (deployed) {
+        const QString system = env.value(QStringLiteral("SystemRoot"), QStringLiteral("C:\\windows"));
+        env.insert(QStringLiteral("PATH"), system + QStringLiteral("\\system32;") + system);
+    }
+    program.setProgram(exe);
+#else
+    // A real X server when there is one to start; the program's own pid is written down so that it,
+    // and not the wrapper, is ended.
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     const QStringList shell = {QStringLiteral("sh"), QStringLiteral("-c"),
                                QStringLiteral("echo $$ > \"$0\"; exec \"$1\""), pidFile, exe};
     if (!xvfbRun.isEmpty()) {
@@ -58,6 +102,7 @@ void TestShellProgram::connectsByItself()
         program.setProgram(shell.first());
         program.setArguments(shell.mid(1));
     }
+#endif
     program.setProcessEnvironment(env);
 
     const qint64 log = generalLogSize();
@@ -67,6 +112,13 @@ void TestShellProgram::connectsByItself()
     program.start();
     QVERIFY(program.waitForStarted(10000));
 
+#ifdef Q_OS_WIN
+    // A close request would only hide it in the tray: it is ended outright.
+    auto end = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished(10000);
+    });
+#else
     qint64 pid = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -82,6 +134,7 @@ void TestShellProgram::connectsByItself()
             program.waitForFinished(5000);
         }
     });
+#endif
 
     QTRY_VERIFY_WITH_TIMEOUT(generalLogStatements(QStringLiteral("erp"), log).contains(statement), 30000);
     QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
