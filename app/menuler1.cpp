@@ -282,7 +282,11 @@ void TMenuler1::Hakknda1Click(QObject*)
 
 void TMenuler1::k1Click(QObject*)
 {
-    QCoreApplication::quit();
+    // quit() first asks every window to close, and ours refuse (they hide in the tray), which cancels
+    // it; exit() ends the event loop whatever is open. A push in progress stops at its next card, as a
+    // stop request stops it, and the loop ends as soon as the push has returned to it.
+    m_sync.stopRun();
+    QCoreApplication::exit(0);
 }
 
 namespace {
@@ -428,6 +432,11 @@ void TMenuler1::setRunCaption(const QString& caption)
 QString TMenuler1::priceList() const
 {
     return m_settings ? m_settings->value(Setting::ListeFiyati) : QString();
+}
+
+bool TMenuler1::batchedPush() const
+{
+    return m_settings && m_settings->value(Setting::TopluGonderim) == QLatin1String("1");
 }
 
 QString TMenuler1::firmNumber() const

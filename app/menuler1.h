@@ -74,7 +74,7 @@ public:
     void Gster1Click(QObject* sender = nullptr);       // restore from the tray
     void TrayIcon1DblClick(QObject* sender = nullptr); // the same
     void Hakknda1Click(QObject* sender = nullptr);     // the About box
-    void k1Click(QObject* sender = nullptr);           // "Çıkış": ends the event loop
+    void k1Click(QObject* sender = nullptr);           // "Çıkış": ends the program (after a push's card)
     void rnler1Click(QObject* sender = nullptr);       // shows Urunler1
     void AyarlarMenu1Click(QObject* sender = nullptr); // shows Ayarlar1
 
@@ -109,6 +109,7 @@ public:
     QString runCaption() const override;
     void setRunCaption(const QString& caption) override;
     QString priceList() const override;
+    bool batchedPush() const override;
     QString firmNumber() const override;
     WebLogin webLogin() const override { return m_webLogin; }
     void setQueueCount(const QString& text) override;

@@ -55,6 +55,20 @@ void loadStockCards(Admin& admin, int count, int marked)
         numbers(count));
 }
 
+void fillWebProducts(Admin& admin, int count)
+{
+    emptyWebProducts(admin);
+    allowNumbers(admin, count);
+    admin.exec(QStringLiteral(
+                   "INSERT INTO pavora_web.StokKarti (Kod, Aciklama, Grup, Birim, Miktar, Miktar2, Fiyat, "
+                   "Fiyat2, KdvKod, KdvOran, KdvDahil, OzelKod1, OzelKod2, OzelKod3, OzelKod4, "
+                   "GuncellemeTarihi, B2B) "
+                   "SELECT CONCAT('W', LPAD(n, 6, '0')), CONCAT('Web ürünü ', n), 'GRP01', 'ADET', "
+                   "n MOD 500, 0, 12.5 + n MOD 100, 9.5, 8, 20, 1, 'MRK1', 'SZN1', NULL, NULL, "
+                   "TIMESTAMP'2024-03-01 09:00:00', b'1' FROM ") +
+               numbers(count));
+}
+
 void queueAllCards(Admin& admin)
 {
     admin.exec(QStringLiteral("INSERT INTO pavora_erp.SENK (ALAN_ID) SELECT Kod FROM pavora_erp.StokKart"));

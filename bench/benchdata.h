@@ -14,6 +14,8 @@ void loadStockCards(Admin& admin, int count, int marked);
 // Queues every stock card's code once in SENK.
 void queueAllCards(Admin& admin);
 void emptyWebProducts(Admin& admin);
+// Replaces the web products with `count` rows, codes "W000001" upwards (none of them an ERP code).
+void fillWebProducts(Admin& admin, int count);
 
 // Replaces Logo company 001's items: `count` items with a sale price (PTYPE 2) and a purchase price,
 // a first barcode and one of three unit sets.

@@ -6,9 +6,10 @@
 //   PAVORA_BENCH_GENERAL_LOG  the server's general log file (switched on only while needed)
 //   PAVORA_BENCH_EXECUTABLE   the built Pavora program, for its resident memory
 //
-//   pavora_bench [NAME...]              the measurements named (push proxy idle memory json xml history;
-//                                       all when none is named), then the table
-//   pavora_bench push CARDS DELAY_US    one push measurement (a child of the former: the web
+//   pavora_bench [NAME...]              the measurements named (push proxy batch busy idle memory json xml
+//                                       history; all when none is named), then the table
+//   pavora_bench push CARDS DELAY_US [batched]
+//                                       one push measurement (a child of the former: the web
 //                                       connection's port is fixed once per process)
 
 #include "admin.h"
@@ -52,6 +53,10 @@ namespace {
 constexpr int loopbackCards = 10000;
 constexpr int proxiedCards = 500;
 constexpr int proxyOneWayUs = 5000;
+constexpr int batchedProxiedCards = 10000;
+constexpr int batchedLoopbackCards = 20000;
+constexpr int batchSize = 500; // ProductSync's cards per batch
+constexpr int busyTickWebRows = 100000;
 constexpr int idleTicks = 20;
 constexpr int historyCards = 10000;
 constexpr int historyLines = 100000;
@@ -150,6 +155,7 @@ public:
     QString caption = ProductSync::idleCaption();
     QStringList log;
     int progress = 0;
+    bool batched = false;
     History* history = nullptr; // written as the main window writes it, when set
     QString balloon;
 
@@ -177,6 +183,7 @@ public:
     QString runCaption() const override { return caption; }
     void setRunCaption(const QString& text) override { caption = text; }
     QString priceList() const override { return QStringLiteral("Fiyat2"); }
+    bool batchedPush() const override { return batched; }
     QString firmNumber() const override { return QStringLiteral("1"); }
     WebLogin webLogin() const override { return benchWebLogin(); }
     void setQueueCount(const QString&) override {}
@@ -212,7 +219,8 @@ void result(const QByteArray& key, double value)
     std::fflush(stdout);
 }
 
-int runPush(int cards, int oneWayDelayUs)
+// With `batched`, the batched push on a web table without an index on Kod (as shops' tables often are).
+int runPush(int cards, int oneWayDelayUs, bool batched)
 {
     // The proxy's port must be in the environment before the first Connector/C call of the process.
     const quint16 serverPort = quint16(requiredEnv("PAVORA_BENCH_PORT").toUInt());
@@ -225,9 +233,16 @@ int runPush(int cards, int oneWayDelayUs)
     loadStockCards(admin, cards, cards);
     emptyWebProducts(admin);
     result("rtt_ms", pingRoundTripMs());
+    if (batched)
+        admin.exec(QStringLiteral("ALTER TABLE pavora_web.StokKarti DROP INDEX IX_StokKarti_Kod"));
+    auto restoreIndex = qScopeGuard([&] {
+        if (batched)
+            admin.exec(QStringLiteral("ALTER TABLE pavora_web.StokKarti ADD INDEX IX_StokKarti_Kod (Kod)"));
+    });
 
     DataComponents data;
     BenchHost host;
+    host.batched = batched;
     ProductSync sync(data, host);
     pointAtServer(data);
     data.ADOConnection1.open();
@@ -243,12 +258,14 @@ int runPush(int cards, int oneWayDelayUs)
                      .arg(cards));
 
         const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
+        const quint64 requestsBefore = data.FDConnection1.requestCount();
         QElapsedTimer t;
         const double cpu0 = threadCpuSeconds();
         t.start();
         sync.dataTransfer();
         const double elapsed = seconds(t);
         const double cpu = threadCpuSeconds() - cpu0;
+        const quint64 requests = data.FDConnection1.requestCount() - requestsBefore;
         const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
 
         // The run must have done its work: every card on the web once, the queue empty.
@@ -270,21 +287,39 @@ int runPush(int cards, int oneWayDelayUs)
         result(key + ".seconds", elapsed);
         result(key + ".rate", cards / elapsed);
         result(key + ".web_statements", double(after[0] - before[0]));
+        result(key + ".web_requests", double(requests));
         result(key + ".erp_statements", double(after[1] - before[1]));
         result(key + ".cpu_ms_per_card", cpu * 1000 / cards);
     }
+
+    // The read after each card's dequeue, on its own: what it adds to every card sent. Nothing has
+    // changed, so every read must find the values sent.
+    std::vector<CardValues> sent;
+    for (data.qUrunKart1.first(); !data.qUrunKart1.eof(); data.qUrunKart1.next())
+        sent.push_back(CardValues::read(data.qUrunKart1, host.priceList()));
+    QElapsedTimer t;
+    const double cpu0 = threadCpuSeconds();
+    t.start();
+    for (const CardValues& card : sent) {
+        if (!sync.changedSinceSent({card}, host.priceList()).empty())
+            fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod));
+    }
+    result("reread.ms_per_card", seconds(t) * 1000 / cards);
+    result("reread.cpu_ms_per_card", (threadCpuSeconds() - cpu0) * 1000 / cards);
     return 0;
 }
 
 using Results = QHash<QString, double>;
 
 // Runs `pavora_bench push ...` and collects its "key value" lines.
-Results pushChild(int cards, int oneWayDelayUs)
+Results pushChild(int cards, int oneWayDelayUs, bool batched = false)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("push"), QString::number(cards), QString::number(oneWayDelayUs)});
+    QStringList args = {QStringLiteral("push"), QString::number(cards), QString::number(oneWayDelayUs)};
+    if (batched)
+        args << QStringLiteral("batched");
+    child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0) {
         child.kill();
@@ -380,6 +415,49 @@ IdleTick measureIdleTick(Admin& admin)
     if (data.FDConnection1.isOpen() || !host.log.isEmpty())
         fail(QStringLiteral("an idle tick reached the web database or logged something"));
     return {double(after[1] - before[1]) / idleTicks, double(after[0] - before[0]) / idleTicks};
+}
+
+// ---- A busy tick: one queued card, a large web table
+
+struct BusyTick
+{
+    double ms = 0, bytes = 0;
+};
+
+qint64 bytesSentTo(Admin& admin, const QString& user)
+{
+    return admin.number(
+        QStringLiteral("SELECT COALESCE(SUM(BYTES_SENT), 0) FROM information_schema.USER_STATISTICS "
+                       "WHERE USER = '%1'")
+            .arg(user));
+}
+
+// Median of five ticks that each send one queued card, with busyTickWebRows rows in the web table.
+BusyTick measureBusyTick(Admin& admin, bool batched)
+{
+    loadStockCards(admin, 1, 1);
+    fillWebProducts(admin, busyTickWebRows);
+    DataComponents data;
+    BenchHost host;
+    host.batched = batched;
+    ProductSync sync(data, host);
+    pointAtServer(data);
+    data.ADOConnection1.open();
+    std::vector<double> times, bytes;
+    for (int i = 0; i < 5; ++i) {
+        queueAllCards(admin);
+        admin.settledUserCommands({webUser});
+        const qint64 before = bytesSentTo(admin, webUser);
+        QElapsedTimer t;
+        t.start();
+        sync.runQueueCycle();
+        times.push_back(seconds(t) * 1000);
+        admin.settledUserCommands({webUser});
+        bytes.push_back(double(bytesSentTo(admin, webUser) - before));
+        if (admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK")) != 0)
+            fail(QStringLiteral("the busy tick left its card queued"));
+    }
+    return {median(times), median(bytes)};
 }
 
 // ---- Exports
@@ -643,7 +721,8 @@ void measure(QList<Row>& rows, const QString& what, const std::function<void()>&
 }
 
 const QStringList measurementNames = {
-    QStringLiteral("push"), QStringLiteral("proxy"), QStringLiteral("idle"),   QStringLiteral("memory"),
+    QStringLiteral("push"), QStringLiteral("proxy"), QStringLiteral("batch"),
+    QStringLiteral("busy"), QStringLiteral("idle"),  QStringLiteral("memory"),
     QStringLiteral("json"), QStringLiteral("xml"),   QStringLiteral("history")};
 
 int runAll(const QStringList& only)
@@ -663,11 +742,13 @@ int runAll(const QStringList& only)
     QList<Row> rows;
     const QString none = QStringLiteral("—");
 
-    auto pushRows = [&](int cards, int delayUs) {
-        say(QStringLiteral("pushing %1 cards %2")
-                .arg(cards)
-                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
-        const Results r = pushChild(cards, delayUs);
+    auto pushRows = [&](int cards, int delayUs, Results r) {
+        if (r.isEmpty()) {
+            say(QStringLiteral("pushing %1 cards %2")
+                    .arg(cards)
+                    .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
+            r = pushChild(cards, delayUs);
+        }
         const auto value = [&](const QString& path, const char* key) {
             return r.value(path + u'.' + QLatin1String(key));
         };
@@ -694,13 +775,92 @@ int runAll(const QStringList& only)
                 QStringLiteral("%1 / %1").arg(target), verdict(insert == expected && update == expected)};
         };
         perCard("Web round trips", "web_statements", 2);
-        perCard("ERP statements", "erp_statements", 1);
+        // The dequeue and the read after it.
+        perCard("ERP statements", "erp_statements", 2);
+        rows << Row{QStringLiteral("Read of a card after its dequeue, per card (%1 cards, ERP on loopback)")
+                        .arg(count(cards)),
+                    QStringLiteral("%1 ms (agent CPU %2 ms); %3 % of an update-path card")
+                        .arg(number(r.value(QStringLiteral("reread.ms_per_card")), 3),
+                             number(r.value(QStringLiteral("reread.cpu_ms_per_card")), 3),
+                             number(100 * r.value(QStringLiteral("reread.ms_per_card")) /
+                                        (1000 / value(paths[1], "rate")),
+                                    0)),
+                    none, none};
     };
     if (wanted("push"))
-        measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0); });
+        measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0, {}); });
+    Results proxied; // the card-by-card rates through the proxy, for the batched push's ratio
     if (wanted("proxy"))
-        measure(rows, QStringLiteral("Push through the proxy"),
-                [&] { pushRows(proxiedCards, proxyOneWayUs); });
+        measure(rows, QStringLiteral("Push through the proxy"), [&] {
+            say(QStringLiteral("pushing %1 cards through the proxy").arg(proxiedCards));
+            proxied = pushChild(proxiedCards, proxyOneWayUs);
+            pushRows(proxiedCards, proxyOneWayUs, proxied);
+        });
+
+    auto batchedRows = [&](int cards, int delayUs) {
+        say(QStringLiteral("pushing %1 cards in batches %2")
+                .arg(cards)
+                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
+        const Results r = pushChild(cards, delayUs, true);
+        const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms")
+                                            .arg(number(r.value(QStringLiteral("rtt_ms")), 1))
+                                      : QStringLiteral("loopback");
+        const int batches = (cards + batchSize - 1) / batchSize;
+        for (const QString path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+            const auto value = [&](const char* key) { return r.value(path + u'.' + QLatin1String(key)); };
+            const double secs = value("seconds"), rate = value("rate");
+            QString measured =
+                QStringLiteral("%1 s, %2 cards/s (agent CPU %3 ms/card)")
+                    .arg(number(secs, 2), number(rate, 0), number(value("cpu_ms_per_card"), 3));
+            QString target = delayUs ? QStringLiteral("≤ 2 s") : QStringLiteral("≥ 20,000 cards/s");
+            bool pass = delayUs ? secs <= 2.0 : rate >= 20000;
+            const double perCardRate = proxied.value(path + QStringLiteral(".rate"));
+            if (delayUs && perCardRate > 0) {
+                measured += QStringLiteral("; %1× the card-by-card rate (%2 cards/s)")
+                                .arg(number(rate / perCardRate, 0), number(perCardRate, 1));
+                target += QStringLiteral(", ≥ 100×");
+                pass = pass && rate / perCardRate >= 100;
+            }
+            rows << Row{QStringLiteral("Batched push, %1 path, %2 cards, no index on Kod (%3)")
+                            .arg(path, count(cards), where),
+                        measured, target, verdict(pass)};
+            const double requests = value("web_requests") / batches,
+                         statements = value("web_statements") / batches,
+                         erp = value("erp_statements") / batches;
+            rows << Row{QStringLiteral("Batched push, %1 path (%2): per batch of ≤ %3 cards, web round trips "
+                                       "(web statements) / ERP statements")
+                            .arg(path, where)
+                            .arg(batchSize),
+                        QStringLiteral("%1 (%2) / %3 over %4 batches")
+                            .arg(number(requests, 2), number(statements, 2), number(erp, 2))
+                            .arg(batches),
+                        QStringLiteral("≤ 3 / ≤ 2"), verdict(requests <= 3 && erp <= 2)};
+        }
+    };
+    if (wanted("batch")) {
+        measure(rows, QStringLiteral("Batched push through the proxy"),
+                [&] { batchedRows(batchedProxiedCards, proxyOneWayUs); });
+        measure(rows, QStringLiteral("Batched push on loopback"),
+                [&] { batchedRows(batchedLoopbackCards, 0); });
+    }
+
+    if (wanted("busy"))
+        measure(rows, QStringLiteral("Busy tick"), [&] {
+            for (const bool batched : {false, true}) {
+                say(QStringLiteral("busy ticks with %1 web rows, %2")
+                        .arg(busyTickWebRows)
+                        .arg(batched ? QStringLiteral("batched") : QStringLiteral("card by card")));
+                const BusyTick t = measureBusyTick(admin, batched);
+                rows << Row{QStringLiteral("Busy tick sending 1 queued card, %1 web rows, %2 (median of 5, "
+                                           "loopback)")
+                                .arg(count(busyTickWebRows),
+                                     batched ? QStringLiteral("batched") : QStringLiteral("card by card")),
+                            QStringLiteral("%1 ms, %2 KiB received from the web server")
+                                .arg(number(t.ms, 1), number(t.bytes / 1024, 1)),
+                            none, none};
+            }
+            emptyWebProducts(admin);
+        });
 
     if (wanted("idle"))
         measure(rows, QStringLiteral("Idle tick"), [&] {
@@ -789,15 +949,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     try {
-        if (args.size() == 3 && args[0] == QLatin1String("push"))
-            return pavora::bench::runPush(args[1].toInt(), args[2].toInt());
+        if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("push"))
+            return pavora::bench::runPush(args[1].toInt(), args[2].toInt(),
+                                          args.value(3) == QLatin1String("batched"));
         bool known = true;
         for (const QString& a : args)
             known = known && pavora::bench::measurementNames.contains(a);
         if (known)
             return pavora::bench::runAll(args);
-        std::fprintf(stderr, "usage: pavora_bench [%s]...\n       pavora_bench push CARDS ONE_WAY_DELAY_US\n",
-                     qPrintable(pavora::bench::measurementNames.join(u'|')));
+        std::fprintf(
+            stderr,
+            "usage: pavora_bench [%s]...\n       pavora_bench push CARDS ONE_WAY_DELAY_US [batched]\n",
+            qPrintable(pavora::bench::measurementNames.join(u'|')));
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.what());

@@ -27,6 +27,7 @@ const QStringList& stockCardFields()
 DataComponents::DataComponents()
 {
     qUrunKart1.setDeclaredFields(stockCardFields());
+    qUrunKart2.setDeclaredFields(stockCardFields());
     // The web connection's start values, in force until a change-queue cycle applies the web settings.
     FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
                             .SrvUser = QStringLiteral("e4_yzigcyh"),

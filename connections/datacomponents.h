@@ -22,6 +22,8 @@ struct DataComponents
     Query ADOQuery1{ADOConnection1, QStringLiteral("ADOQuery1")};
     Query ADOQuery2{ADOConnection1, QStringLiteral("ADOQuery2")};
     Query qGrup1{ADOConnection1, QStringLiteral("qGrup1")};
+    // The push's read of the cards it has just sent, after their dequeue.
+    Query qUrunKart2{ADOConnection1, QStringLiteral("qUrunKart2")};
 
     Query FDQuery1{FDConnection1, QStringLiteral("FDQuery1")};
     Query FDQuery2{FDConnection1, QStringLiteral("FDQuery2")};

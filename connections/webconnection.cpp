@@ -28,9 +28,12 @@ WebConnection::~WebConnection()
 
 void WebConnection::fail()
 {
-    const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    fail(mysql_errno(m_mysql), QString::fromUtf8(mysql_error(m_mysql)));
+}
+
+void WebConnection::fail(unsigned code, const QString& message)
+{
     // A broken link leaves nothing usable behind: the next statement opens afresh.
-    const unsigned code = mysql_errno(m_mysql);
     // 1053 server shutdown, 1927 connection killed, 2006 gone away, 2013 lost, 2055 lost at handshake,
     // 4031 closed for inactivity.
     if (code == 1053 || code == 1927 || code == 2006 || code == 2013 || code == 2055 || code == 4031)
@@ -76,6 +79,7 @@ void WebConnection::doOpen()
 
 void WebConnection::doClose()
 {
+    m_multiStatements = false;
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -122,7 +126,10 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
 {
     if (!m_mysql)
         throw DbError(QStringLiteral("Connection is not open"));
+    // A single statement never runs in multi-statement mode, whatever ran before it.
+    setMultiStatements(false);
     const QByteArray text = substitute(sql, values).toUtf8();
+    ++m_requests;
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
     MYSQL_RES* res = mysql_store_result(m_mysql);
@@ -163,6 +170,52 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
                 result->appendCell(row[c], lengths[c]);
             }
         }
+    }
+}
+
+void WebConnection::setMultiStatements(bool on)
+{
+    if (m_multiStatements == on)
+        return;
+    ++m_requests;
+    if (mysql_set_server_option(m_mysql, on ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                            : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        fail();
+    m_multiStatements = on;
+}
+
+void WebConnection::endScripts()
+{
+    if (m_mysql)
+        setMultiStatements(false);
+}
+
+void WebConnection::runScript(const QStringList& statements)
+{
+    if (!m_mysql)
+        throw DbError(QStringLiteral("Connection is not open"));
+    const QByteArray text = statements.join(QStringLiteral(";\n")).toUtf8();
+    setMultiStatements(true);
+    ++m_requests;
+    int status = mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size()));
+    // Every result up to the failing statement's error is read: the connection takes no other command
+    // before that.
+    while (status == 0) {
+        if (MYSQL_RES* res = mysql_store_result(m_mysql))
+            mysql_free_result(res);
+        else if (mysql_field_count(m_mysql) != 0)
+            break;
+        status = mysql_next_result(m_mysql);
+    }
+    if (status > 0 || mysql_errno(m_mysql) != 0) {
+        const unsigned code = mysql_errno(m_mysql);
+        const QString message = QString::fromUtf8(mysql_error(m_mysql));
+        // The mode goes back off at once; where even that fails, the next statement tries again, and
+        // fail() closes a broken link.
+        ++m_requests;
+        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
+            m_multiStatements = false;
+        fail(code, message);
     }
 }
 

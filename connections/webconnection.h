@@ -38,14 +38,30 @@ public:
     // The statement text exactly as sent to the server, with the values substituted.
     QString substitute(const SqlText& sql, const std::vector<ParamValue>& values) const;
 
+    // Sends several statements, none returning rows, in one round trip. The server runs them in order
+    // and stops at the first that fails, whose error is raised; those before it have taken effect.
+    // The connection's multi-statement mode is switched on for it (one more round trip) and stays on
+    // for the next script; run() switches it off before any single statement, so no other statement
+    // of the connection can ever carry a second one. endScripts() switches it off at once.
+    void runScript(const QStringList& statements);
+    void endScripts();
+
+    // Requests sent to the server since the program started (statements, scripts, mode switches):
+    // the round trips a benchmark counts.
+    quint64 requestCount() const { return m_requests; }
+
 protected:
     void doOpen() override;
     void doClose() override;
 
 private:
     [[noreturn]] void fail();
+    [[noreturn]] void fail(unsigned code, const QString& message);
     WebLogin m_login;
+    void setMultiStatements(bool on);
     st_mysql* m_mysql = nullptr;
+    quint64 m_requests = 0;
+    bool m_multiStatements = false;
 };
 
 } // namespace pavora

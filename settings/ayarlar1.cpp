@@ -181,7 +181,7 @@ QToolBar* TAyarlar1::buildToolBar()
     return toolBar;
 }
 
-// "Genel Ayarlar": the published price list.
+// "Genel Ayarlar": the published price list and the batched push.
 void TAyarlar1::buildGeneralTab()
 {
     Page page(PageControl1, "TabSheet1", QStringLiteral("Genel Ayarlar"), false);
@@ -192,6 +192,10 @@ void TAyarlar1::buildGeneralTab()
     ComboBox1->addItems({QStringLiteral("Fiyat1"), QStringLiteral("Fiyat2"), QStringLiteral("Fiyat3")});
     ComboBox1->setCurrentIndex(-1); // the text comes from the settings load, never from the list
     page.addRow(1, QStringLiteral("Liste Fiyatı:"), ComboBox1);
+
+    CheckBox2 = new QCheckBox(QStringLiteral("Toplu gönderim"), page.widget());
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    page.addRow(CheckBox2);
 }
 
 // "MSSQL Bilgileri": the ERP login.
@@ -282,6 +286,7 @@ QLineEdit* TAyarlar1::edit(Setting key) const
     case Setting::SrvDB:
         return Edit15;
     case Setting::ListeFiyati:
+    case Setting::TopluGonderim:
     case Setting::SrvTLS:
         break;
     }
@@ -292,6 +297,8 @@ QString TAyarlar1::value(Setting key) const
 {
     if (key == Setting::ListeFiyati)
         return ComboBox1->currentText();
+    if (key == Setting::TopluGonderim)
+        return CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (key == Setting::SrvTLS)
         return ComboBox2->currentIndex() < 0 ? m_unlistedTls : ComboBox2->currentData().toString();
     return edit(key)->text();
@@ -301,6 +308,8 @@ void TAyarlar1::setValue(Setting key, const QString& text)
 {
     if (key == Setting::ListeFiyati) {
         ComboBox1->setEditText(text); // any text, a list item or not
+    } else if (key == Setting::TopluGonderim) {
+        CheckBox2->setChecked(text == QLatin1String("1"));
     } else if (key == Setting::SrvTLS) {
         // An empty value means off. Any other text the list does not hold is shown as no choice and kept
         // as it is, so that a save does not rewrite it and the connection reports it.

@@ -62,6 +62,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr; // "Toplu gönderim": Setting::TopluGonderim
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit3 = nullptr;

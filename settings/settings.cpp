@@ -24,6 +24,7 @@ const std::array<SettingKey, kSettingCount>& settingKeys()
         {Setting::SrvPass, "SrvPass", "SrvPass", ""},
         {Setting::SrvDB, "SrvDB", "SrvDB", "qoberu_db"},
         {Setting::ListeFiyati, "ListeFiyati", "ListeFiyati", "Fiyat2"},
+        {Setting::TopluGonderim, "TopluGonderim", "TopluGonderim", "0"},
         // Missing means a plain connection, as before the setting existed.
         {Setting::SrvTLS, "SrvTLS", "SrvTLS", "0"},
     }};

@@ -24,9 +24,11 @@ enum class Setting
     SrvPass,
     SrvDB,
     ListeFiyati,
+    // "1" sends the push in batches of many cards per round trip; anything else, or no key, card by card.
+    TopluGonderim,
     SrvTLS,
 };
-inline constexpr int kSettingCount = 15;
+inline constexpr int kSettingCount = 16;
 
 inline constexpr QLatin1String kSettingsSection{"Ayarlar"};
 inline constexpr QLatin1String kDefaultWebHost{"localhost"};

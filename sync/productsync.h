@@ -4,8 +4,22 @@
 #include "synchost.h"
 
 #include <QString>
+#include <vector>
 
 namespace pavora {
+
+// The values the push writes for one stock card, as read from the ERP (the time stamp aside, which is
+// taken at each write). Two reads of a card that give equal values need no second write.
+struct CardValues
+{
+    QString kod, aciklama, grup, birim, ozelKod1, ozelKod2, ozelKod3, ozelKod4;
+    double fiyat = 0, fiyat2 = 0, miktar = 0, kdvOran = 0, kdvKod = 0;
+    bool b2b = false;
+
+    // The current row of a stock-card result; `priceList` picks the web price's source column.
+    static CardValues read(const Query& source, const QString& priceList);
+    bool operator==(const CardValues&) const = default;
+};
 
 // The product push, the change-queue cycle and the bulk web commands of the main window. Every method
 // runs on the user-interface thread and raises errors to its caller, the window's guarded handler.
@@ -40,15 +54,45 @@ public:
     // True from the start of a push run to its end, also when it ends in an error; unlike the caption,
     // which a stop request resets while the run still finishes its row.
     bool runInProgress() const { return m_running; }
+    // Ends a run in progress as a stop request does, at its next card; nothing when no run is going
+    // or it was already asked to stop.
+    void stopRun();
     // Throws an Error while a run is in progress: for commands that would reopen the stock-card query
     // or close a connection under the run (the browser's search, the connect toggle).
     void requireNoRun() const;
+
+    // Reads the cards just sent and dequeued once more from the ERP and returns, for each card whose
+    // values now differ from those sent, its current values, in the order of `sent`. A change that
+    // the ERP committed before the dequeue lost its queue row to it but shows in this read; one
+    // committed later kept its queue row. So what this returns is all that is left to send, and it
+    // must be written and dequeued again (and read again) before the run moves on. One statement,
+    // whatever the number of cards.
+    std::vector<CardValues> changedSinceSent(const std::vector<CardValues>& sent, const QString& priceList);
 
 private:
     void run();
     void stopRequest();
     void pump();
     void sendCurrentRow();
+    void writeCard(const CardValues& card);
+    void dequeue(const QString& kod);
+    void rollBack(Query& web);
+
+    // The batched push (Settings.TopluGonderim): the same end state as sendCurrentRow card by card.
+    struct BatchCard
+    {
+        QString kod;
+        QString values;  // the written values as SQL literals, all but the time stamp
+        QByteArray read; // the source cells they come from, as fetched: what a re-read compares
+    };
+    void runBatches();
+    std::vector<BatchCard> nextBatch(const QString& priceColumn);
+    std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
+    void writeBatch(const std::vector<BatchCard>& cards);
+    // The source's columns of the written values, by index into its result.
+    static std::vector<int> batchSourceColumns(const Query& query, const QString& priceColumn);
+    QString batchValues(const ResultSet& rows, int row, const std::vector<int>& columns) const;
+    BatchCard batchCard(const ResultSet& rows, int row, const std::vector<int>& columns) const;
 
     DataComponents& m_data;
     SyncHost& m_host;

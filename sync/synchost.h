@@ -18,6 +18,9 @@ public:
 
     // Settings.ListeFiyati: ComboBox1's current text, saved or not. Read afresh for every row.
     virtual QString priceList() const = 0;
+    // Settings.TopluGonderim is "1": the push sends batches of cards (ProductSync::runBatches). Read once
+    // at the start of every run and every cycle.
+    virtual bool batchedPush() const { return false; }
     // Settings.QoFirma: Edit9's current text, saved or not.
     virtual QString firmNumber() const = 0;
     // The web account as last refreshed by the settings load.

@@ -235,9 +235,9 @@ private Q_SLOTS:
         WebLogin web;
         loadSettings(m_path, fields, web);
 
-        const QStringList expected = {"localhost", "korvane", "",          "",       ".\\SQLEXPRESS",
-                                      "sa",        "wint",    "QO_FIRMA",  "1",      "localhost",
-                                      "krv",       "",        "qoberu_db", "Fiyat2", "0"};
+        const QStringList expected = {"localhost", "korvane",  "",  "",          ".\\SQLEXPRESS", "sa",
+                                      "wint",      "QO_FIRMA", "1", "localhost", "krv",           "",
+                                      "qoberu_db", "Fiyat2",   "0", "0"};
         for (const SettingKey& k : settingKeys())
             QCOMPARE(fields.value(k.setting), expected.at(static_cast<int>(k.setting)));
         QCOMPARE(web.SrvName, "localhost");
@@ -269,6 +269,39 @@ private Q_SLOTS:
         const ErpLogin erp = erpLoginFrom(fields);
         QCOMPARE(erp.SQLKull, "");
         QCOMPARE(erp.QoFirma, "001");
+    }
+
+    void batchedPushSetting_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("1 is on") << QByteArray("TopluGonderim=1\r\n") << "1" << true;
+        QTest::newRow("key in other letter case") << QByteArray("toplugonderim=1\r\n") << "1" << true;
+        QTest::newRow("0 is off") << QByteArray("TopluGonderim=0\r\n") << "0" << false;
+        QTest::newRow("empty is off") << QByteArray("TopluGonderim=\r\n") << "" << false;
+        QTest::newRow("other text is off") << QByteArray("TopluGonderim=evet\r\n") << "evet" << false;
+        QTest::newRow("missing is off") << QByteArray() << "0" << false;
+    }
+
+    void batchedPushSetting()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, loaded);
+        QFETCH(bool, on);
+        test::writeBytes(m_path, "[Ayarlar]\r\nListeFiyati=Fiyat1\r\n" + line);
+        MemorySettings fields;
+        WebLogin web;
+        loadSettings(m_path, fields, web);
+        QCOMPARE(fields.value(Setting::TopluGonderim), loaded);
+        QCOMPARE(fields.value(Setting::TopluGonderim) == QLatin1String("1"), on);
+
+        // Written into a new file right after the price list.
+        QVERIFY(QFile::remove(m_path));
+        saveSettings(m_path, fields);
+        const QByteArray saved = test::readBytes(m_path);
+        QVERIFY2(saved.contains("ListeFiyati=Fiyat1\r\nTopluGonderim=" + loaded.toLatin1() + "\r\n"),
+                 saved.constData());
     }
 
     void saveWritesAllInOrder()

@@ -73,10 +73,13 @@ private Q_SLOTS:
     void startsEmptyOnFirstTab()
     {
         // No defaults of its own: the texts come from the settings load.
-        for (const SettingKey& k : settingKeys())
-            QCOMPARE(m_window->value(k.setting), QString());
+        for (const SettingKey& k : settingKeys()) {
+            if (k.setting != Setting::TopluGonderim)
+                QCOMPARE(m_window->value(k.setting), QString());
+        }
         QCOMPARE(m_window->PageControl1->currentIndex(), 0);
         QVERIFY(!m_window->CheckBox1->isChecked());
+        QVERIFY(!m_window->CheckBox2->isChecked());
         QVERIFY(m_window->isHidden());
     }
 
@@ -129,6 +132,7 @@ private Q_SLOTS:
                                                      "SrvPass=\r\n"
                                                      "SrvDB=qoberu_db\r\n"
                                                      "ListeFiyati=Liste 5\r\n"
+                                                     "TopluGonderim=0\r\n"
                                                      "SrvTLS=0\r\n"));
         // The combo box kept the text as a value, not as a new list item.
         QCOMPARE(m_window->ComboBox1->count(), 3);
@@ -138,6 +142,24 @@ private Q_SLOTS:
         loadSettings(m_path, *m_window, m_web);
         QCOMPARE(m_window->Edit9->text(), "001");
         QCOMPARE(m_window->ComboBox1->currentText(), "Liste 5");
+    }
+
+    void batchedPushCheckBox()
+    {
+        test::writeBytes(m_path, "[Ayarlar]\r\nTopluGonderim=1\r\n");
+        openLoaded();
+        // On the first tab, under the price list.
+        QCOMPARE(m_window->CheckBox2->text(), QStringLiteral("Toplu gönderim"));
+        QCOMPARE(m_window->CheckBox2->parentWidget(), m_window->PageControl1->widget(0));
+        QVERIFY(m_window->CheckBox2->geometry().top() > m_window->ComboBox1->geometry().bottom());
+        QVERIFY(m_window->CheckBox2->isChecked());
+        QCOMPARE(m_window->value(Setting::TopluGonderim), "1");
+
+        QTest::mouseClick(m_window->CheckBox2, Qt::LeftButton);
+        QCOMPARE(m_window->value(Setting::TopluGonderim), "0");
+        QVERIFY(QFile::remove(m_path)); // a new file shows the order of the keys
+        QTest::mouseClick(m_window->ToolButton1, Qt::LeftButton);
+        QVERIFY(test::readBytes(m_path).contains("ListeFiyati=Fiyat2\r\nTopluGonderim=0\r\n"));
     }
 
     void tlsChoice_data()

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -468,15 +469,31 @@ void TestShell::showCommandsAndAbout()
 void TestShell::exitEndsTheEventLoop_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::newRow("main menu") << "k1";
-    QTest::newRow("tray menu") << "k2";
+    QTest::addColumn<QString>("open");
+    for (const char* entry : {"k1", "k2"}) {
+        for (const char* open : {"main window", "settings window", "browser window", "nothing"})
+            QTest::addRow("%s, %s open", entry, open) << entry << open;
+    }
 }
 
 void TestShell::exitEndsTheEventLoop()
 {
     QFETCH(QString, entry);
+    QFETCH(QString, open);
+    // As in the program: hidden in the tray, it has no window and must go on running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto restore = qScopeGuard([] { QApplication::setQuitOnLastWindowClosed(true); });
     Shell s;
     TMenuler1& w = s.w();
+    if (open == QLatin1String("settings window")) {
+        w.AyarlarMenu1->trigger();
+        QVERIFY(s.windows->Ayarlar1->isVisible());
+    } else if (open == QLatin1String("browser window")) {
+        w.rnler1->trigger();
+        QVERIFY(s.windows->Urunler1->isVisible());
+    }
+    if (open != QLatin1String("main window"))
+        w.ApplicationEvents1Minimize();
     auto* action = w.findChild<QAction*>(entry);
     QVERIFY(action);
     bool chosen = false;
@@ -488,6 +505,7 @@ void TestShell::exitEndsTheEventLoop()
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(chosen);
+    QCOMPARE(s.boxes, QStringList{});
 }
 
 void TestShell::theme()

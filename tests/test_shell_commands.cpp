@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void webOutageShowsOneBoxAtATimeAndHeals();
     void timer1SendsAQueuedCardByItself();
     void cancelledSettingsStayInEffect();
+    void exitDuringAPush_data();
+    void exitDuringAPush();
 
 private:
     QString m_startDir = QDir::currentPath();
@@ -206,6 +210,52 @@ void TestShellCommands::cancelledSettingsStayInEffect()
     QFile ini(shell.iniPath);
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("SQLKull=nobody"));
+}
+
+void TestShellCommands::exitDuringAPush_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("main menu") << "k1";
+    QTest::newRow("tray menu") << "k2";
+}
+
+// "Çıkış" chosen while "Tümü Ürünleri Gönder" sends the second of seven cards: the run ends as a stop
+// request ends it (the last card is still sent whole), then the program's event loop ends.
+void TestShellCommands::exitDuringAPush()
+{
+    QFETCH(QString, entry);
+    exec(erpDatabase(),
+         QStringLiteral("INSERT INTO StokKart (Kod, Aciklama, Islemli) VALUES ('B1', 'x', b'1'), "
+                        "('B2', 'x', b'1'), ('B3', 'x', b'1'), ('B4', 'x', b'1'), ('B5', 'x', b'1')"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Every iteration pumps, so the user's choice is handled before the third card.
+    quint32 tick = 1000;
+    pumpclock::setTickSource([&] { return tick += 1000; });
+    pumpclock::setDeadline(0);
+    const auto restore = qScopeGuard([] {
+        QApplication::setQuitOnLastWindowClosed(true);
+        pumpclock::setTickSource({});
+    });
+    Shell shell;
+    TMenuler1& w = shell.w();
+    w.SpeedButton2->click();
+    auto* action = w.findChild<QAction*>(entry);
+    QVERIFY(action);
+    connect(w.ProgressBar1, &QProgressBar::valueChanged, action, [action](int position) {
+        if (position == 2)
+            QTimer::singleShot(0, action, &QAction::trigger);
+    });
+    QTimer::singleShot(0, &w, [&] { w.mrnleriGnder1->trigger(); });
+    // A fallback so a failing test cannot hang.
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(shell.boxes, QStringList());
+    QCOMPARE(scalar(webStartAccount().database,
+                    QStringLiteral("SELECT GROUP_CONCAT(Kod ORDER BY Kod) FROM StokKarti")),
+             QStringLiteral("A1,A3,B5"));
+    QCOMPARE(w.SpeedButton1->text(), QStringLiteral("Başlat"));
+    QVERIFY(!w.sync().runInProgress());
 }
 
 QTEST_MAIN(TestShellCommands)

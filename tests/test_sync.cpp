@@ -44,6 +44,17 @@ QStringList withoutPumps(const QStringList& trace)
     return out;
 }
 
+// A run as a change-queue cycle starts it, or as "Tümü Ürünleri Gönder" starts it after a connect.
+void startRun(SyncEnv& env, bool byCycle)
+{
+    if (byCycle) {
+        env.sync.runQueueCycle();
+    } else {
+        env.openMarkedCards();
+        env.sync.sendAll();
+    }
+}
+
 } // namespace
 
 class TestSync : public QObject
@@ -70,6 +81,8 @@ private Q_SLOTS:
     void failedRunReturnsToIdle();
     void eventsNestedInThePump_data();
     void eventsNestedInThePump();
+    void changeDuringThePush_data();
+    void changeDuringThePush();
 
     // The change-queue cycle.
     void toggleSwitch_data();
@@ -85,6 +98,8 @@ private Q_SLOTS:
     void deleteAll();
     void sendGroups_data();
     void sendGroups();
+    void sendGroupsAllOrNothing_data();
+    void sendGroupsAllOrNothing();
     void sendGroupsFailsBeforeEmptying_data();
     void sendGroupsFailsBeforeEmptying();
 };
@@ -428,12 +443,7 @@ void TestSync::eventsNestedInThePump()
     };
 
     const qint64 offset = generalLogSize();
-    if (startedByCycle) {
-        env->sync.runQueueCycle();
-    } else {
-        env->openMarkedCards();
-        env->sync.sendAll();
-    }
+    startRun(*env, startedByCycle);
 
     QCOMPARE(env->host.errors, QStringList{});
     QCOMPARE(refusal,
@@ -452,6 +462,67 @@ void TestSync::eventsNestedInThePump()
     // The delete ran to its end inside the pump and the run carried on with every card.
     QCOMPARE(webCodes(), codes(cards));
     QCOMPARE(queuedCodes(), QStringList{});
+}
+
+void TestSync::changeDuringThePush_data()
+{
+    QTest::addColumn<bool>("startedByCycle");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("sentInThisRun");
+    for (const bool cycle : {true, false}) {
+        const char* path = cycle ? "cycle" : "send-all";
+        QTest::addRow("%s: card between its read and its write", path) << cycle << "before write" << true;
+        QTest::addRow("%s: card between its write and its dequeue", path)
+            << cycle << "before dequeue" << true;
+        // The change keeps its queue row: the next tick sends it.
+        QTest::addRow("%s: card after its dequeue", path) << cycle << "after dequeue" << false;
+    }
+}
+
+// The ERP changes a card and queues it again while a run is on its way: the web ends up with the new
+// values, in this run when the change came before the card's dequeue, and at the next tick otherwise.
+void TestSync::changeDuringThePush()
+{
+    QFETCH(bool, startedByCycle);
+    QFETCH(QString, when);
+    QFETCH(bool, sentInThisRun);
+    QList<Card> cards = numberedCards(4);
+    addCards(cards);
+    enqueue(codes(cards));
+    const int changed = when == QLatin1String("after dequeue") ? 0 : 2;
+    Card& card = cards[changed];
+    card.aciklama = QStringLiteral("Yeni açıklama");
+    card.fiyat2 = 99.5;
+    const auto change = [&] {
+        exec(erpDatabase(), QStringLiteral("UPDATE StokKart SET Aciklama=%1, Fiyat2=%2 WHERE Kod=%3")
+                                .arg(quote(card.aciklama), QString::number(card.fiyat2), quote(card.kod)));
+        enqueue({card.kod});
+    };
+    // Pumps come before each card; progress follows a card's write and precedes its dequeue.
+    if (when == QLatin1String("before dequeue"))
+        env->host.onProgress = [&](int position) {
+            if (position == changed + 1)
+                change();
+        };
+    else
+        env->host.onPump = [&](int pump) {
+            if (pump == (when == QLatin1String("before write") ? 1 : 2))
+                change();
+        };
+
+    startRun(*env, startedByCycle);
+
+    QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(queuedCodes(), sentInThisRun ? QStringList{} : QStringList{card.kod});
+    if (sentInThisRun)
+        QCOMPARE(webRows(card.kod), QList<QStringList>{card.webValues()});
+
+    env->host.onPump = nullptr;
+    env->host.onProgress = nullptr;
+    env->sync.runQueueCycle();
+    QCOMPARE(queuedCodes(), QStringList{});
+    for (const Card& c : cards)
+        QCOMPARE(webRows(c.kod), QList<QStringList>{c.webValues()});
 }
 
 // ---- The change-queue cycle
@@ -690,8 +761,48 @@ void TestSync::sendGroups()
     QCOMPARE(moves, webGroups.size());
     QCOMPARE(executedStatements(QStringLiteral("erp"), offset), QStringList{"SELECT  * From Grup"});
     const QStringList web = executedStatements(QStringLiteral("web"), offset);
-    QCOMPARE(web.mid(0, 2), (QStringList{"SELECT * FROM grup LIMIT 0", "TRUNCATE TABLE grup"}));
-    QCOMPARE(web.size(), 2 + webGroups.size());
+    QCOMPARE(web.mid(0, 3),
+             (QStringList{"SELECT * FROM grup LIMIT 0", "START TRANSACTION", "DELETE FROM grup"}));
+    QCOMPARE(web.size(), 4 + webGroups.size());
+    QCOMPARE(web.last(), QStringLiteral("COMMIT"));
+}
+
+void TestSync::sendGroupsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("transactional table: left as it was") << "InnoDB" << QStringList{"ESKI1", "ESKI2"};
+    // Without transactions the rollback undoes nothing: the rows before the failing one stay.
+    QTest::newRow("non-transactional table: emptied up to the failing row") << "MyISAM" << QStringList{"G1"};
+}
+
+void TestSync::sendGroupsAllOrNothing()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, remaining);
+    exec(webDatabase(),
+         QStringLiteral("ALTER TABLE grup ENGINE=%1, MODIFY Aciklama VARCHAR(10)").arg(engine));
+    exec(webDatabase(),
+         QStringLiteral("INSERT INTO grup (Kod, Aciklama) VALUES ('ESKI1', 'a'), ('ESKI2', 'b')"));
+    // The second group is too long for the web column.
+    exec(erpDatabase(), QStringLiteral("INSERT INTO Grup (Kod, Aciklama) VALUES ('G1', 'kısa'), "
+                                       "('G2', 'çok uzun bir grup açıklaması'), ('G3', 'kısa')"));
+
+    QVERIFY(errorOf([&] {
+                env->sync.sendGroups();
+            }).contains(QStringLiteral("Data too long for column 'Aciklama'")));
+
+    const auto webGroupCodes = [] {
+        QStringList kods;
+        for (const QStringList& row : rows(webDatabase(), QStringLiteral("SELECT Kod FROM grup ORDER BY id")))
+            kods << row.first();
+        return kods;
+    };
+    QCOMPARE(webGroupCodes(), remaining);
+    // The session is usable afterwards, outside any transaction: a good copy replaces the groups.
+    exec(erpDatabase(), QStringLiteral("UPDATE Grup SET Aciklama='orta' WHERE Kod='G2'"));
+    env->sync.sendGroups();
+    QCOMPARE(webGroupCodes(), (QStringList{"G1", "G2", "G3"}));
 }
 
 void TestSync::sendGroupsFailsBeforeEmptying_data()

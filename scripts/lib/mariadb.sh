@@ -3,6 +3,7 @@
 #
 #   pavora_db_start DIR    initialise DIR/data and start the server; sets and exports
 #                          PAVORA_DB_DIR PAVORA_DB_PID PAVORA_DB_PORT PAVORA_DB_SOCKET PAVORA_DB_GENERAL_LOG
+#   pavora_db_launch PORT  (re)start the server of PAVORA_DB_DIR on PORT, e.g. after pavora_db_stop
 #   pavora_db_sql SQL      run SQL as root over the socket (root has an empty password)
 #   pavora_db_stop         stop the server by its pid (bounded wait, then SIGKILL)
 #
@@ -35,7 +36,7 @@ pavora_db_ping() {
 }
 
 pavora_db_start() {
-    local dir=$1 attempt port i
+    local dir=$1 attempt port rc
     mkdir -p "$dir"
     PAVORA_DB_DIR=$(cd "$dir" && pwd)
     PAVORA_DB_SOCKET=$PAVORA_DB_DIR/mariadb.sock
@@ -55,30 +56,10 @@ pavora_db_start() {
     for ((attempt = 1; attempt <= 5; attempt++)); do
         port=$(pavora_free_port)
         : >"$PAVORA_DB_DIR/error.log"
-        mariadbd --no-defaults --user=root --datadir="$PAVORA_DB_DIR/data" \
-            --socket="$PAVORA_DB_SOCKET" --pid-file="$PAVORA_DB_DIR/mariadbd.pid" --tmpdir="$PAVORA_DB_DIR/tmp" \
-            --port="$port" --bind-address=127.0.0.1 --log-error="$PAVORA_DB_DIR/error.log" \
-            --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-            --general-log=1 --general-log-file="$PAVORA_DB_GENERAL_LOG" --userstat=1 \
-            ${PAVORA_DB_EXTRA_ARGS[@]+"${PAVORA_DB_EXTRA_ARGS[@]}"} </dev/null >/dev/null 2>&1 &
-        PAVORA_DB_PID=$!
-        PAVORA_DB_PORT=$port
-        export PAVORA_DB_PID PAVORA_DB_PORT
-
-        # Ready after a fraction of a second; give a slow machine up to 60 s.
-        for ((i = 0; i < 600; i++)); do
-            pavora_pid_alive "$PAVORA_DB_PID" || break
-            pavora_db_ping && return 0
-            sleep 0.1
-        done
-
-        if pavora_pid_alive "$PAVORA_DB_PID"; then
-            echo "MariaDB did not answer within 60 s" >&2
-            pavora_db_stop
-            return 1
-        fi
-        wait "$PAVORA_DB_PID" 2>/dev/null || true
-        PAVORA_DB_PID=
+        rc=0
+        pavora_db_launch "$port" || rc=$?
+        ((rc != 0)) || return 0
+        ((rc != 2)) || return 1
         if grep -qE 'Address already in use|Bind on TCP/IP port' "$PAVORA_DB_DIR/error.log"; then
             continue # another process took the port in between: take another one
         fi
@@ -87,6 +68,38 @@ pavora_db_start() {
         return 1
     done
     echo "MariaDB found no free port" >&2
+    return 1
+}
+
+# Starts the server of PAVORA_DB_DIR (initialised by pavora_db_start) on PORT and waits until it
+# answers: returns 0 then, 1 when the server ended (its error.log says why), 2 when it did not answer
+# (it is stopped). After pavora_db_stop, `pavora_db_launch "$PAVORA_DB_PORT"` restarts the same server.
+pavora_db_launch() {
+    local port=$1 i
+    mariadbd --no-defaults --user=root --datadir="$PAVORA_DB_DIR/data" \
+        --socket="$PAVORA_DB_SOCKET" --pid-file="$PAVORA_DB_DIR/mariadbd.pid" --tmpdir="$PAVORA_DB_DIR/tmp" \
+        --port="$port" --bind-address=127.0.0.1 --log-error="$PAVORA_DB_DIR/error.log" \
+        --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+        --general-log=1 --general-log-file="$PAVORA_DB_GENERAL_LOG" --userstat=1 \
+        ${PAVORA_DB_EXTRA_ARGS[@]+"${PAVORA_DB_EXTRA_ARGS[@]}"} </dev/null >/dev/null 2>&1 &
+    PAVORA_DB_PID=$!
+    PAVORA_DB_PORT=$port
+    export PAVORA_DB_PID PAVORA_DB_PORT
+
+    # Ready after a fraction of a second; give a slow machine up to 60 s.
+    for ((i = 0; i < 600; i++)); do
+        pavora_pid_alive "$PAVORA_DB_PID" || break
+        pavora_db_ping && return 0
+        sleep 0.1
+    done
+
+    if pavora_pid_alive "$PAVORA_DB_PID"; then
+        echo "MariaDB did not answer within 60 s" >&2
+        pavora_db_stop
+        return 2
+    fi
+    wait "$PAVORA_DB_PID" 2>/dev/null || true
+    PAVORA_DB_PID=
     return 1
 }
 

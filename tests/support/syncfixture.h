@@ -24,6 +24,7 @@ public:
     // Widget state.
     QString caption = QStringLiteral("Başlat");
     QString priceListText = QStringLiteral("Fiyat2");
+    bool batched = false; // Settings.TopluGonderim
     QString firmText = QStringLiteral("1");
     WebLogin login{.SrvName = QStringLiteral("localhost"),
                    .SrvUser = QStringLiteral("web"),
@@ -108,6 +109,7 @@ public:
         trace << QStringLiteral("caption ") + text;
     }
     QString priceList() const override { return priceListText; }
+    bool batchedPush() const override { return batched; }
     QString firmNumber() const override { return firmText; }
     WebLogin webLogin() const override { return login; }
     void setQueueCount(const QString& text) override
