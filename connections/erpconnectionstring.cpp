@@ -1,7 +1,6 @@
 #include "erpconnection.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "odbcapi.h"
 
 namespace pavora {
 

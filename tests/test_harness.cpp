@@ -4,9 +4,8 @@
 
 #include <QTest>
 
+#include "odbcapi.h"
 #include <mysql.h>
-#include <sql.h>
-#include <sqlext.h>
 
 using namespace pavora::test;
 
@@ -89,7 +88,7 @@ private:
 };
 
 // A Connector/C session as the web connection opens it: host "localhost" and no port, so the
-// library takes the socket from MYSQL_UNIX_PORT.
+// library takes the socket from MYSQL_UNIX_PORT (on Windows: TCP, the port from MYSQL_TCP_PORT).
 MYSQL* connectWeb(const Account& account, QString* error)
 {
     MYSQL* m = mysql_init(nullptr);
@@ -265,8 +264,13 @@ private Q_SLOTS:
                 if (entry.user == webAccount().user)
                     attempts << entry.command + QLatin1Char(' ') + entry.text;
             }
+#ifdef Q_OS_WIN
+            const QString transport = QStringLiteral("TCP/IP");
+#else
+            const QString transport = QStringLiteral("Socket");
+#endif
             QCOMPARE(attempts,
-                     QStringList{QStringLiteral("Connect web@localhost on pavora_web using Socket")});
+                     QStringList{QStringLiteral("Connect web@localhost on pavora_web using ") + transport});
 
             MYSQL* other = connectWeb(webStartAccount(), &error);
             QVERIFY2(other, qPrintable(error));

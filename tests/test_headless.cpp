@@ -23,9 +23,14 @@ public:
         const QString built = qEnvironmentVariable("PAVORA_EXECUTABLE");
         if (!QFile::exists(built) || !m_dir.isValid())
             qFatal("PAVORA_EXECUTABLE names no built program, or no temporary folder");
+#ifdef Q_OS_WIN
+        exe = m_dir.filePath(QStringLiteral("Pavora.exe"));
+#else
         exe = m_dir.filePath(QStringLiteral("Pavora"));
+#endif
         QFile::copy(built, exe);
-        QFile ini(exe + QStringLiteral(".INI"));
+        // The program's path with ".INI" for its extension.
+        QFile ini(m_dir.filePath(QStringLiteral("Pavora.INI")));
         if (!ini.open(QIODevice::WriteOnly))
             qFatal("cannot write the settings file");
         ini.write(
@@ -34,7 +39,10 @@ public:
                 .arg(erpDsn(), erpDatabase(), webDatabase())
                 .toLatin1());
     }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const
+    {
+        return m_dir.filePath(name);
+    }
     QString history() const
     {
         return QString::fromUtf8(readBytes(
@@ -87,7 +95,7 @@ int queued()
     return scalar(erpDatabase(), QStringLiteral("SELECT COUNT(*) FROM SENK")).toInt();
 }
 
-QSet<QString> column(const QString& db, const QString& sql)
+[[maybe_unused]] QSet<QString> column(const QString& db, const QString& sql) // not on Windows
 {
     QSet<QString> out;
     for (const QStringList& row : rows(db, sql))

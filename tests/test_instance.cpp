@@ -48,7 +48,8 @@ void TestInstance::oneHolderPerSettingsFile()
         // What a killed agent leaves behind: its lock file, naming a process that no longer runs. The
         // file is one QLockFile wrote, with the pid of a process that has ended.
         QProcess gone;
-        gone.start(QStringLiteral("true"), {});
+        // A process that ends at once, on every platform: this test program listing its functions.
+        gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
         QVERIFY(gone.waitForStarted(10000));
         const qint64 deadPid = gone.processId();
         QVERIFY(gone.waitForFinished(10000));

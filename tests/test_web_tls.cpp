@@ -35,6 +35,10 @@ class TestWebTls : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("trusts per case through OpenSSL's SSL_CERT_FILE and expects OpenSSL's error texts; the "
+              "Windows library uses Schannel and the system's certificate store");
+#endif
         // Before the first connection of the process: Connector/C reads its default socket only once.
         qputenv("MYSQL_UNIX_PORT", test::plainSocketPath().toLocal8Bit());
         m_hadSystemCertFile = qEnvironmentVariableIsSet("SSL_CERT_FILE");

@@ -57,12 +57,20 @@ public:
         const unsigned timeout = 10;
         mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        const QByteArray socket = socketPath().toLocal8Bit();
-        if (!mysql_real_connect(m, "localhost", "root", "", nullptr, 0, socket.constData(),
-                                CLIENT_MULTI_STATEMENTS)) {
+#ifdef Q_OS_WIN
+        // No Unix socket on Windows: TCP, where 127.0.0.1 is matched as root@localhost.
+        const QString where = QStringLiteral("127.0.0.1:%1").arg(port());
+        const bool connected = mysql_real_connect(m, "127.0.0.1", "root", "", nullptr, unsigned(port()),
+                                                  nullptr, CLIENT_MULTI_STATEMENTS);
+#else
+        const QString where = socketPath();
+        const bool connected = mysql_real_connect(m, "localhost", "root", "", nullptr, 0,
+                                                  where.toLocal8Bit().constData(), CLIENT_MULTI_STATEMENTS);
+#endif
+        if (!connected) {
             const QString message = QString::fromUtf8(mysql_error(m));
             mysql_close(m);
-            fail(QStringLiteral("admin connection to %1: %2").arg(QString::fromLocal8Bit(socket), message));
+            fail(QStringLiteral("admin connection to %1: %2").arg(where, message));
         }
         m_mysql = m;
         return m_mysql;
@@ -299,13 +307,36 @@ FileSizeLimit::~FileSizeLimit()
 }
 #endif
 
+namespace {
+
+// Every table and view of the database, also those a test made or renamed and left behind: scripts/test
+// runs the Linux and the Windows suite one after the other against the same server.
+void dropAll(const QString& db)
+{
+    QStringList views, tables;
+    for (const QStringList& row :
+         rows(QString(), QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES "
+                                        "WHERE TABLE_SCHEMA = %1")
+                             .arg(quote(db))))
+        (row.at(1) == QStringLiteral("VIEW") ? views : tables)
+            << QLatin1Char('`') + row.at(0) + QLatin1Char('`');
+    if (!views.isEmpty())
+        exec(db, QStringLiteral("DROP VIEW IF EXISTS ") + views.join(u','));
+    if (!tables.isEmpty())
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS ") + tables.join(u','));
+}
+
+} // namespace
+
 void resetErp()
 {
+    dropAll(erpDatabase());
     exec(erpDatabase(), fixture(QStringLiteral("erp.sql")));
 }
 
 void resetWeb(const QString& db)
 {
+    dropAll(db);
     exec(db, fixture(QStringLiteral("web.sql")));
 }
 

@@ -60,9 +60,9 @@ private:
 
 // ---- Known state
 
-// Drops and recreates the ERP tables and the view from tests/fixtures/erp.sql.
+// Drops every table and view of the ERP database and recreates them from tests/fixtures/erp.sql.
 void resetErp();
-// Drops and recreates the web tables from tests/fixtures/web.sql in the given database.
+// Drops every table of the given database and recreates the web tables from tests/fixtures/web.sql.
 void resetWeb(const QString& db = QStringLiteral("pavora_web"));
 
 // ---- Admin statements

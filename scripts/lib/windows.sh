@@ -1,0 +1,120 @@
+# The Windows build: cross-compiled with mingw-w64 against the Windows SDK in ../shared/windows-sdk
+# (Qt and MariaDB Connector/C built for Windows), and run under Wine. Used by scripts/build-windows
+# and scripts/test.
+#
+#   pavora_windows_build ROOT      unpack the SDK (checked against its sha256) into ROOT/build-windows/sdk,
+#                                  configure ROOT/build-windows/build with its toolchain file and build
+#                                  Pavora.exe and the test executables with two jobs
+#   pavora_windows_deploy ROOT     ROOT/dist/Pavora-VERSION-win64/ (the exe, its DLLs and plugins, a
+#                                  sample Pavora.INI) and its zip; sets PAVORA_WINDOWS_DIST
+#   pavora_wine_start ROOT         a Wine prefix of our own in ROOT/build-windows/wine, fit for Qt
+#                                  programs; exports WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES
+#   pavora_wine_stop               ends the processes of that prefix (and only of that one)
+# shellcheck shell=bash
+
+# shellcheck disable=SC2034 # used by the scripts that source this file
+PAVORA_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+    qt6-base-dev qt6-base-dev-tools cmake ninja-build xz-utils zip
+    wine64 wine fonts-wine xvfb xauth
+)
+
+PAVORA_WINDOWS_SDK_TARBALL=${PAVORA_WINDOWS_SDK_TARBALL:-}
+PAVORA_WINDOWS_SDK_SHA256=edbb9761a12273568e92e6edca8e9045f95dcfba593654f6f50b716f232695c5
+
+# The tarball: as given, or where the shared folder lies beside the repository (or its worktree).
+pavora_windows_sdk_tarball() {
+    local root=$1 candidate
+    if [[ -n $PAVORA_WINDOWS_SDK_TARBALL ]]; then
+        echo "$PAVORA_WINDOWS_SDK_TARBALL"
+        return 0
+    fi
+    for candidate in "$root/../shared/windows-sdk" "$root/../../shared/windows-sdk" /work/shared/windows-sdk; do
+        if [[ -f $candidate/pavora-winsdk-mingw64-qt6.4.2.tar.xz ]]; then
+            echo "$candidate/pavora-winsdk-mingw64-qt6.4.2.tar.xz"
+            return 0
+        fi
+    done
+    echo "the Windows SDK tarball was not found; set PAVORA_WINDOWS_SDK_TARBALL" >&2
+    return 1
+}
+
+# Unpacks the SDK once; a later run checks only the stamp that records the tarball's sum.
+pavora_windows_sdk() {
+    local root=$1 sdk=$1/build-windows/sdk tarball sum
+    PAVORA_WINDOWS_SDK=$sdk
+    [[ -f $sdk/.sha256 && $(cat "$sdk/.sha256") == "$PAVORA_WINDOWS_SDK_SHA256" ]] && return 0
+    tarball=$(pavora_windows_sdk_tarball "$root")
+    sum=$(sha256sum "$tarball" | cut -d' ' -f1)
+    if [[ $sum != "$PAVORA_WINDOWS_SDK_SHA256" ]]; then
+        echo "$tarball: sha256 $sum, expected $PAVORA_WINDOWS_SDK_SHA256" >&2
+        return 1
+    fi
+    rm -rf "$sdk"
+    mkdir -p "$sdk"
+    tar -xJf "$tarball" -C "$sdk" --strip-components=1
+    echo "$sum" >"$sdk/.sha256"
+}
+
+pavora_windows_build() {
+    local root=$1 build=$1/build-windows/build
+    pavora_windows_sdk "$root"
+    local deploy
+    deploy=$root/dist/Pavora-$(pavora_version "$root")-win64
+    # Configured once; again only when the deploy folder changed with the version.
+    if [[ ! -f $build/build.ninja ]] || ! grep -qxF "PAVORA_DEPLOY_DIR:PATH=$deploy" "$build/CMakeCache.txt"; then
+        cmake -G Ninja -S "$root" -B "$build" \
+            -DCMAKE_TOOLCHAIN_FILE="$PAVORA_WINDOWS_SDK/mingw-w64-x86_64.cmake" \
+            -DCMAKE_PREFIX_PATH="$PAVORA_WINDOWS_SDK/qt;$PAVORA_WINDOWS_SDK/mariadb" \
+            -DCMAKE_BUILD_TYPE=Release -DPAVORA_DEPLOY_DIR="$deploy"
+    fi
+    cmake --build "$build" -j2
+}
+
+# The version of project() in the top CMakeLists.txt.
+pavora_version() {
+    sed -n 's/^project(Pavora VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
+}
+
+pavora_windows_deploy() {
+    local root=$1 name dist
+    name=Pavora-$(pavora_version "$root")-win64
+    dist=$root/dist/$name
+    # Built anew in a folder beside it, then put in place: never a half-deployed folder.
+    rm -rf "$dist.new" "$root/dist/$name.zip.new"
+    mkdir -p "$dist.new"
+    x86_64-w64-mingw32-strip -o "$dist.new/Pavora.exe" "$root/build-windows/build/app/Pavora.exe"
+    OBJDUMP=x86_64-w64-mingw32-objdump "$PAVORA_WINDOWS_SDK/scripts/deploy-win.sh" "$dist.new/Pavora.exe" >/dev/null
+    # The settings a new installation starts from: the built-in defaults, as the program writes the
+    # file (Windows-1254, CR LF).
+    printf '%s\r\n' '[Ayarlar]' 'FTPSunucu=localhost' 'FTPKull=korvane' 'FTPPass=' 'GorselYolu=' \
+        'SQLSunucu=.\SQLEXPRESS' 'SQLKull=sa' 'SQLPass=wint' 'SQLDB=QO_FIRMA' 'QOFirma=1' \
+        'SrvName=localhost' 'SrvUser=krv' 'SrvPass=' 'SrvDB=qoberu_db' 'ListeFiyati=Fiyat2' |
+        iconv -f UTF-8 -t WINDOWS-1254 >"$dist.new/Pavora.INI"
+    rm -rf "$dist"
+    mv "$dist.new" "$dist"
+    (cd "$root/dist" && rm -f "$name.zip" && zip -q -r -X "$name.zip.new" "$name" && mv "$name.zip.new" "$name.zip")
+    PAVORA_WINDOWS_DIST=$dist
+}
+
+pavora_wine_start() {
+    local root=$1
+    export WINEPREFIX=$root/build-windows/wine
+    PAVORA_WINE_PREFIX=$WINEPREFIX
+    export WINEDEBUG=-all
+    # No installer dialogs for the .NET and HTML engines a new prefix would offer.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [[ ! -f $WINEPREFIX/.pavora-ready ]]; then
+        rm -rf "$WINEPREFIX"
+        timeout 300 "$PAVORA_WINDOWS_SDK/scripts/prepare-wine-prefix.sh" >/dev/null
+        touch "$WINEPREFIX/.pavora-ready"
+    fi
+}
+
+pavora_wine_stop() {
+    local prefix=${PAVORA_WINE_PREFIX:-} wineserver=/usr/lib/wine/wineserver64
+    [[ -n $prefix && -d $prefix ]] || return 0
+    PAVORA_WINE_PREFIX=
+    [[ -x $wineserver ]] || wineserver=wineserver
+    WINEPREFIX=$prefix timeout 30 "$wineserver" -k 2>/dev/null || true
+}
