@@ -7,6 +7,8 @@
 #                                  Pavora.exe and the test executables with two jobs
 #   pavora_windows_deploy ROOT     ROOT/dist/Pavora-VERSION-win64/ (the exe, its DLLs and plugins, a
 #                                  sample Pavora.INI) and its zip; sets PAVORA_WINDOWS_DIST
+#   pavora_windows_installer ROOT  ROOT/dist/Pavora-VERSION-setup.exe from packaging/windows/pavora.nsi
+#                                  and the deployed folder (makensis); sets PAVORA_WINDOWS_SETUP
 #   pavora_wine_start ROOT         a Wine prefix of our own in ROOT/build-windows/wine, fit for Qt
 #                                  programs; exports WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES
 #   pavora_wine_stop               ends the processes of that prefix (and only of that one)
@@ -16,7 +18,7 @@
 PAVORA_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
     qt6-base-dev qt6-base-dev-tools cmake ninja-build xz-utils zip
-    wine64 wine fonts-wine xvfb xauth
+    wine64 wine fonts-wine xvfb xauth nsis
 )
 
 PAVORA_WINDOWS_SDK_TARBALL=${PAVORA_WINDOWS_SDK_TARBALL:-}
@@ -95,6 +97,40 @@ pavora_windows_deploy() {
     mv "$dist.new" "$dist"
     (cd "$root/dist" && rm -f "$name.zip" && zip -q -r -X "$name.zip.new" "$name" && mv "$name.zip.new" "$name.zip")
     PAVORA_WINDOWS_DIST=$dist
+}
+
+# The uninstaller's list of what the setup program installs: every file of the deployed folder but the
+# settings file (the user's once installed), then its folders, deepest first.
+pavora_windows_uninstall_list() {
+    local dist=$1 path
+    # shellcheck disable=SC2016 # $INSTDIR is the uninstaller's
+    (
+        cd "$dist" || exit
+        find . -type f ! -path ./Pavora.INI | LC_ALL=C sort | while read -r path; do
+            path=${path#./}
+            printf 'Delete "$INSTDIR\\%s"\n' "${path//\//\\}"
+        done
+        find . -mindepth 1 -type d | LC_ALL=C sort -r | while read -r path; do
+            path=${path#./}
+            printf 'RMDir "$INSTDIR\\%s"\n' "${path//\//\\}"
+        done
+    )
+}
+
+pavora_windows_installer() {
+    local root=$1 version dist setup list
+    version=$(pavora_version "$root")
+    dist=$root/dist/Pavora-$version-win64
+    setup=$root/dist/Pavora-$version-setup.exe
+    list=$root/build-windows/installer/uninstall-files.nsh
+    mkdir -p "${list%/*}"
+    pavora_windows_uninstall_list "$dist" >"$list"
+    # Written beside and put in place: never a half-written setup program.
+    rm -f "$setup.new"
+    makensis -V2 -NOCD -DVERSION="$version" -DDIST="$dist" -DICON="$root/app/resources/pavora.ico" \
+        -DUNINSTALL_FILES="$list" -DOUTFILE="$setup.new" "$root/packaging/windows/pavora.nsi"
+    mv "$setup.new" "$setup"
+    PAVORA_WINDOWS_SETUP=$setup
 }
 
 pavora_wine_start() {
