@@ -9,7 +9,8 @@
 ; removes what this version installed and nothing the user or the agent wrote.
 ;
 ; Command line, for both the setup program and the uninstaller: /S silent, /D=<folder> (setup only,
-; last on the line) the installation folder. /LANG=1055 (Turkish) or /LANG=1033 (English) skips the
+; last on the line) the installation folder, /NOAUTOSTART (setup only) without the autostart
+; component. /LANG=1055 (Turkish) or /LANG=1033 (English) skips the
 ; language question.
 
 ; 64-bit like the program it installs (which needs 64-bit Windows anyway).
@@ -21,6 +22,7 @@ SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 
 !define PRODUCT "Pavora"
 !define MAKER "Dentra"
@@ -158,10 +160,6 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-Function .onInit
-    !insertmacro LANGUAGE_FROM_COMMAND_LINE
-FunctionEnd
-
 Function DirectoryLeave
     Call WaitForAgent
 FunctionEnd
@@ -208,6 +206,17 @@ Section "-Autostart off"
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; After the sections, whose numbers it needs.
+Function .onInit
+    !insertmacro LANGUAGE_FROM_COMMAND_LINE
+    ; /NOAUTOSTART: the autostart component unticked, for silent installations without it.
+    ClearErrors
+    ${GetOptions} $0 "/NOAUTOSTART" $1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SecAutostart}
+    ${EndIf}
+FunctionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "$(SecProgramDesc)"
     !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "$(SecAutostartDesc)"
@@ -233,7 +242,7 @@ Section "Uninstall"
     ; Left by an agent that was killed, or a show request nobody took: not the user's data.
     Delete "$INSTDIR\${LOCK_FILE}"
     Delete "$INSTDIR\Pavora.INI.show"
-    MessageBox MB_YESNO|MB_ICONQUESTION "$(AskRemoveUserFiles)" /SD IDNO IDNO keep
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(AskRemoveUserFiles)" /SD IDNO IDNO keep
         Delete "$INSTDIR\Pavora.INI"
         Delete "$INSTDIR\URUN.XML"
         Delete "$INSTDIR\URUN.JSON"
