@@ -2,6 +2,7 @@
 
 #include "odbcapi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,13 +201,20 @@ void bindParameters(const Statement& st, const std::vector<ParamValue>& values,
     }
 }
 
+// A result column as the driver describes it.
+struct Column
+{
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0; // characters (digits for numbers); 0 when the driver does not know
+};
+
 // The result's column names and SQL types.
-std::vector<SQLSMALLINT> describeColumns(const Statement& st, ResultSet& result)
+std::vector<Column> describeColumns(const Statement& st, ResultSet& result)
 {
     SQLSMALLINT columns = 0;
     st.check(SQLNumResultCols(st.h, &columns));
     QStringList names;
-    std::vector<SQLSMALLINT> types;
+    std::vector<Column> out;
     for (SQLSMALLINT c = 1; c <= columns; ++c) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
@@ -215,19 +223,27 @@ std::vector<SQLSMALLINT> describeColumns(const Statement& st, ResultSet& result)
                                  &type, &size, &digits, &nullable));
         names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
                                     std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
-        types.push_back(type);
+        out.push_back({type, size});
     }
     result.setColumns(names);
-    return types;
+    return out;
 }
 
-void fetchRows(const Statement& st, const std::vector<SQLSMALLINT>& types, ResultSet& result)
+// Every column is fetched as text, so values of any type arrive whole: numbers, dates and times as
+// narrow text, which is plain ASCII in every code page and spares the driver a character-set conversion
+// per cell; everything else as wide text. Only BIT columns, which some drivers hand over as a raw byte,
+// are fetched as numbers.
+SQLSMALLINT fetchType(SQLSMALLINT type)
 {
-    const SQLSMALLINT columns = SQLSMALLINT(types.size());
-    // Every column is fetched as text in pieces, so values of any length and type arrive whole: numbers,
-    // dates and times as narrow text, which is plain ASCII in every code page and spares the driver a
-    // character-set conversion per cell; everything else as wide text. Only BIT columns, which some
-    // drivers hand over as a raw byte, are fetched as numbers.
+    if (type == SQL_BIT)
+        return SQL_C_BIT;
+    return asciiText(type) ? SQL_C_CHAR : SQL_C_WCHAR;
+}
+
+// Row by row and cell by cell, each text in as many pieces as it takes: for results with columns of
+// unbounded size.
+void fetchCells(const Statement& st, const std::vector<Column>& columns, ResultSet& result)
+{
     std::u16string wide;
     std::string narrow;
     char16_t chunk[2048];
@@ -237,9 +253,9 @@ void fetchRows(const Statement& st, const std::vector<SQLSMALLINT>& types, Resul
         if (f == SQL_NO_DATA)
             break;
         st.check(f);
-        for (SQLSMALLINT c = 1; c <= columns; ++c) {
-            const SQLSMALLINT type = types[std::size_t(c - 1)];
-            if (type == SQL_BIT) {
+        for (SQLSMALLINT c = 1; c <= SQLSMALLINT(columns.size()); ++c) {
+            switch (fetchType(columns[std::size_t(c - 1)].type)) {
+            case SQL_C_BIT: {
                 unsigned char bit = 0;
                 SQLLEN indicator = 0;
                 st.check(SQLGetData(st.h, SQLUSMALLINT(c), SQL_C_BIT, &bit, sizeof bit, &indicator));
@@ -247,21 +263,128 @@ void fetchRows(const Statement& st, const std::vector<SQLSMALLINT>& types, Resul
                     result.appendNull();
                 else
                     result.appendCell(bit ? "1" : "0", 1);
-                continue;
+                break;
             }
-            if (asciiText(type)) {
+            case SQL_C_CHAR:
                 if (getPieces(st, c, SQL_C_CHAR, narrowChunk, narrow))
                     result.appendCell(narrow.data(), narrow.size());
                 else
                     result.appendNull();
-                continue;
+                break;
+            default:
+                if (getPieces(st, c, SQL_C_WCHAR, chunk, wide))
+                    appendUtf8(result, wide);
+                else
+                    result.appendNull();
             }
-            if (getPieces(st, c, SQL_C_WCHAR, chunk, wide))
-                appendUtf8(result, wide);
-            else
-                result.appendNull();
         }
     }
+}
+
+// The widest column, in characters, that is fetched into bound buffers.
+constexpr SQLULEN boundColumnLimit = 4000;
+
+// Bytes of one cell's buffer for a column fetched in blocks, its terminator included; 0 when the column
+// has no bounded size and must go through fetchCells.
+SQLLEN boundWidth(const Column& column)
+{
+    switch (column.type) {
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_LONGVARBINARY:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+        return 0;
+    default:
+        break;
+    }
+    if (column.size == 0 || column.size > boundColumnLimit)
+        return 0;
+    switch (fetchType(column.type)) {
+    case SQL_C_BIT:
+        return 1;
+    case SQL_C_CHAR:
+        // A number's text adds sign, point and exponent to its digits; a time stamp's is at most 29.
+        return SQLLEN(column.size) + 64;
+    default:
+        // A character outside the Basic Multilingual Plane takes two UTF-16 units.
+        return SQLLEN(column.size * 2 + 1) * SQLLEN(sizeof(SQLWCHAR));
+    }
+}
+
+// Blocks of rows into column-wise bound buffers: one call per block instead of one per cell, which is
+// most of the time a large result costs on the client. Returns false, having fetched nothing, when a
+// column has no bounded size.
+bool fetchBlocks(const Statement& st, const std::vector<Column>& columns, ResultSet& result)
+{
+    std::vector<SQLLEN> widths;
+    SQLLEN rowBytes = 0;
+    for (const Column& column : columns) {
+        const SQLLEN width = boundWidth(column);
+        if (width == 0)
+            return false;
+        widths.push_back(width);
+        rowBytes += width + SQLLEN(sizeof(SQLLEN));
+    }
+    const SQLULEN rows = std::clamp<SQLULEN>(SQLULEN((1 << 20) / std::max<SQLLEN>(rowBytes, 1)), 1, 256);
+    std::vector<std::vector<char>> buffers(columns.size());
+    std::vector<std::vector<SQLLEN>> indicators(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        buffers[c].resize(std::size_t(widths[c]) * rows);
+        indicators[c].resize(rows);
+        st.check(SQLBindCol(st.h, SQLUSMALLINT(c + 1), fetchType(columns[c].type), buffers[c].data(),
+                            widths[c], indicators[c].data()));
+    }
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(rows);
+    st.check(
+        SQLSetStmtAttr(st.h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0));
+    st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0));
+    st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
+    for (;;) {
+        const SQLRETURN f = SQLFetch(st.h);
+        if (f == SQL_NO_DATA)
+            break;
+        st.check(f);
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            if (status[r] == SQL_ROW_ERROR)
+                throw DbError(diagnostics(SQL_HANDLE_STMT, st.h));
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const SQLLEN indicator = indicators[c][r];
+                if (indicator == SQL_NULL_DATA) {
+                    result.appendNull();
+                    continue;
+                }
+                const char* cell = buffers[c].data() + std::size_t(widths[c]) * r;
+                const SQLSMALLINT type = fetchType(columns[c].type);
+                const SQLLEN terminator = type == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 1;
+                // The size the driver described was too small: the value would arrive cut.
+                if (type != SQL_C_BIT && (indicator == SQL_NO_TOTAL || indicator > widths[c] - terminator))
+                    throw DbError(QStringLiteral("Column %1: value longer than the %2 characters the driver "
+                                                 "described")
+                                      .arg(result.columns().value(qsizetype(c)))
+                                      .arg(columns[c].size));
+                if (type == SQL_C_BIT)
+                    result.appendCell(*cell ? "1" : "0", 1);
+                else if (type == SQL_C_CHAR)
+                    result.appendCell(cell, std::size_t(indicator));
+                else {
+                    const QByteArray utf8 =
+                        QStringView(reinterpret_cast<const char16_t*>(cell), qsizetype(indicator) / 2)
+                            .toUtf8();
+                    result.appendCell(utf8.constData(), std::size_t(utf8.size()));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void fetchRows(const Statement& st, const std::vector<Column>& columns, ResultSet& result)
+{
+    if (!fetchBlocks(st, columns, result))
+        fetchCells(st, columns, result);
 }
 
 // The connection string to connect with: the data source driver's own time-out keys added.
@@ -433,9 +556,9 @@ void ErpConnection::runStatement(const SqlText& sql, const std::vector<ParamValu
     if (!result)
         return;
 
-    const std::vector<SQLSMALLINT> types = describeColumns(st, *result);
-    if (!types.empty())
-        fetchRows(st, types, *result);
+    const std::vector<Column> columns = describeColumns(st, *result);
+    if (!columns.empty())
+        fetchRows(st, columns, *result);
 }
 
 } // namespace pavora

@@ -15,12 +15,17 @@ void Query::setText(const QString& text)
     m_text = text;
     m_sql = SqlText::parse(text);
     m_paramNames.clear();
+    m_paramIndex.clear();
+    m_markerParam.clear();
+    m_markerParam.reserve(m_sql.markers.size());
     for (const QString& marker : std::as_const(m_sql.markers)) {
-        bool known = false;
-        for (const QString& n : std::as_const(m_paramNames))
-            known = known || n.compare(marker, Qt::CaseInsensitive) == 0;
-        if (!known)
+        const QString key = marker.toCaseFolded();
+        auto it = m_paramIndex.constFind(key);
+        if (it == m_paramIndex.cend()) {
+            it = m_paramIndex.insert(key, m_paramNames.size());
             m_paramNames << marker;
+        }
+        m_markerParam.push_back(*it);
     }
     m_params.assign(m_paramNames.size(), std::nullopt);
 }
@@ -32,11 +37,10 @@ QStringList Query::parameterNames() const
 
 void Query::bind(const QString& name, ParamValue value)
 {
-    for (qsizetype i = 0; i < m_paramNames.size(); ++i) {
-        if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0) {
-            m_params[i] = std::move(value);
-            return;
-        }
+    const auto it = m_paramIndex.constFind(name.toCaseFolded());
+    if (it != m_paramIndex.cend()) {
+        m_params[std::size_t(*it)] = std::move(value);
+        return;
     }
     throw DbError(QStringLiteral("%1: Parameter '%2' not found").arg(m_name, name));
 }
@@ -85,16 +89,12 @@ std::vector<ParamValue> Query::markerValues() const
 {
     std::vector<ParamValue> out;
     out.reserve(m_sql.markers.size());
-    for (const QString& marker : m_sql.markers) {
-        for (qsizetype i = 0; i < m_paramNames.size(); ++i) {
-            if (m_paramNames[i].compare(marker, Qt::CaseInsensitive) == 0) {
-                if (!m_params[i])
-                    throw DbError(
-                        QStringLiteral("%1: No value given for parameter '%2'").arg(m_name, marker));
-                out.push_back(*m_params[i]);
-                break;
-            }
-        }
+    for (std::size_t m = 0; m < m_markerParam.size(); ++m) {
+        const std::optional<ParamValue>& value = m_params[std::size_t(m_markerParam[m])];
+        if (!value)
+            throw DbError(QStringLiteral("%1: No value given for parameter '%2'")
+                              .arg(m_name, m_sql.markers[qsizetype(m)]));
+        out.push_back(*value);
     }
     return out;
 }

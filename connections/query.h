@@ -3,6 +3,7 @@
 #include "connection.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -100,6 +101,10 @@ private:
     QString m_text;
     SqlText m_sql;
     QStringList m_paramNames;
+    // Case-folded name -> its index in m_paramNames, and each marker's index in m_paramNames, so that a
+    // statement with hundreds of markers binds in linear time.
+    QHash<QString, qsizetype> m_paramIndex;
+    std::vector<qsizetype> m_markerParam;
     std::vector<std::optional<ParamValue>>
         m_params; // one per distinct name, in m_paramNames order; empty until bound
     QStringList m_declared;

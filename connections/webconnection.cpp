@@ -1,5 +1,6 @@
 #include "webconnection.h"
 
+#include <QLocale>
 #include <mysql.h>
 
 #include <cmath>
@@ -80,6 +81,7 @@ void WebConnection::doOpen()
 void WebConnection::doClose()
 {
     m_multiStatements = false;
+    m_inFlight = false;
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -103,7 +105,10 @@ QString WebConnection::substitute(const SqlText& sql, const std::vector<ParamVal
             break;
         }
         case ParamValue::Type::Float:
-            out += std::isfinite(v.number) ? QString::number(v.number, 'g', 17) : QStringLiteral("NULL");
+            // The shortest text that reads back as the same double: exact, and cheaper to make and send
+            // than seventeen digits.
+            out += std::isfinite(v.number) ? QString::number(v.number, 'g', QLocale::FloatingPointShortest)
+                                           : QStringLiteral("NULL");
             break;
         case ParamValue::Type::Integer:
             out += QString::number(v.integer);
@@ -126,6 +131,7 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
 {
     if (!m_mysql)
         throw DbError(QStringLiteral("Connection is not open"));
+    requireIdle();
     // A single statement never runs in multi-statement mode, whatever ran before it.
     setMultiStatements(false);
     const QByteArray text = substitute(sql, values).toUtf8();
@@ -186,18 +192,42 @@ void WebConnection::setMultiStatements(bool on)
 
 void WebConnection::endScripts()
 {
+    requireIdle();
     if (m_mysql)
         setMultiStatements(false);
 }
 
+void WebConnection::requireIdle() const
+{
+    if (m_inFlight)
+        throw DbError(QStringLiteral("The web connection is still waiting for a script's results"));
+}
+
 void WebConnection::runScript(const QStringList& statements)
+{
+    sendScript(statements);
+    finishScript();
+}
+
+void WebConnection::sendScript(const QStringList& statements)
 {
     if (!m_mysql)
         throw DbError(QStringLiteral("Connection is not open"));
+    requireIdle();
     const QByteArray text = statements.join(QStringLiteral(";\n")).toUtf8();
     setMultiStatements(true);
     ++m_requests;
-    int status = mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size()));
+    if (mysql_send_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail();
+    m_inFlight = true;
+}
+
+void WebConnection::finishScript()
+{
+    if (!m_inFlight)
+        throw DbError(QStringLiteral("No script was sent"));
+    m_inFlight = false;
+    int status = mysql_read_query_result(m_mysql) ? 1 : 0;
     // Every result up to the failing statement's error is read: the connection takes no other command
     // before that.
     while (status == 0) {

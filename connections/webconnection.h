@@ -46,6 +46,13 @@ public:
     void runScript(const QStringList& statements);
     void endScripts();
 
+    // runScript() in two halves, so that the caller can work elsewhere while the server runs the
+    // script: sendScript() returns once the text is sent, finishScript() waits for the results and
+    // raises the error as runScript() does. In between, the connection takes no other statement.
+    void sendScript(const QStringList& statements);
+    void finishScript();
+    bool scriptInFlight() const { return m_inFlight; }
+
     // Requests sent to the server since the program started (statements, scripts, mode switches):
     // the round trips a benchmark counts.
     quint64 requestCount() const { return m_requests; }
@@ -62,6 +69,8 @@ private:
     st_mysql* m_mysql = nullptr;
     quint64 m_requests = 0;
     bool m_multiStatements = false;
+    bool m_inFlight = false;
+    void requireIdle() const;
 };
 
 } // namespace pavora

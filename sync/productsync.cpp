@@ -414,8 +414,14 @@ ProductSync::BatchCard ProductSync::batchCard(const ResultSet& rows, int row,
 void ProductSync::runBatches()
 {
     Query& source = m_data.qUrunKart1;
+    WebConnection& web = m_data.FDConnection1;
     // Values are escaped by the open connection, as the card-by-card statements are.
-    m_data.FDConnection1.open();
+    web.open();
+    // The batch on the web whose codes are still queued, and the price column it was read with. Its
+    // dequeue (on the ERP) runs while the web server writes the next batch: the two servers work at
+    // the same time, and neither waits for the other's round trips.
+    std::vector<BatchCard> written;
+    QString writtenPrice;
     while (!source.eof()) {
         pump();
         // A stop request in the pump has moved the source to its last row: that row is the last batch.
@@ -425,29 +431,52 @@ void ProductSync::runBatches()
         // The price column is checked before anything of the batch is written.
         const QString priceColumn = priceSource(m_host.priceList());
         std::vector<BatchCard> batch = nextBatch(priceColumn);
+        web.sendScript(batchScript(batch));
+        std::vector<BatchCard> again;
+        std::exception_ptr erpFailure;
+        if (!written.empty()) {
+            try {
+                again = dequeueBatch(written, writtenPrice);
+            } catch (...) {
+                // The web's answer is read first: the connection takes nothing else before it.
+                erpFailure = std::current_exception();
+            }
+        }
         try {
-            writeBatch(batch);
+            finishBatch();
         } catch (...) {
             // As card by card, the failing cards are where the source stands for the next run.
             source.moveTo(first);
             throw;
         }
         m_host.setProgressPosition(first + int(batch.size()) - 1);
-        // The batch leaves the queue once a read after its dequeue finds every card as written; the
-        // cards changed meanwhile go again (replacing what was sent of their codes), and the whole
-        // batch is dequeued and read again.
-        for (std::vector<BatchCard> again = dequeueBatch(batch, priceColumn); !again.empty();
-             again = dequeueBatch(batch, priceColumn)) {
-            writeBatch(again);
-            QSet<QString> changed;
-            for (const BatchCard& card : again)
-                changed.insert(card.kod);
-            std::erase_if(batch, [&](const BatchCard& card) { return changed.contains(card.kod); });
-            batch.insert(batch.end(), std::make_move_iterator(again.begin()),
-                         std::make_move_iterator(again.end()));
-        }
+        if (erpFailure)
+            std::rethrow_exception(erpFailure);
+        rewriteChanged(written, std::move(again), writtenPrice);
+        written = std::move(batch);
+        writtenPrice = priceColumn;
     }
-    m_data.FDConnection1.endScripts();
+    if (!written.empty())
+        rewriteChanged(written, dequeueBatch(written, writtenPrice), writtenPrice);
+    web.endScripts();
+}
+
+void ProductSync::rewriteChanged(std::vector<BatchCard>& batch, std::vector<BatchCard> again,
+                                 const QString& priceColumn)
+{
+    // The batch leaves the queue once a read after its dequeue finds every card as written; the cards
+    // changed meanwhile go again (replacing what was sent of their codes), and the whole batch is
+    // dequeued and read again.
+    while (!again.empty()) {
+        writeBatch(again);
+        QSet<QString> changed;
+        for (const BatchCard& card : again)
+            changed.insert(card.kod);
+        std::erase_if(batch, [&](const BatchCard& card) { return changed.contains(card.kod); });
+        batch.insert(batch.end(), std::make_move_iterator(again.begin()),
+                     std::make_move_iterator(again.end()));
+        again = dequeueBatch(batch, priceColumn);
+    }
 }
 
 std::vector<ProductSync::BatchCard> ProductSync::nextBatch(const QString& priceColumn)
@@ -466,7 +495,7 @@ std::vector<ProductSync::BatchCard> ProductSync::nextBatch(const QString& priceC
     return batch;
 }
 
-void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
+QStringList ProductSync::batchScript(const std::vector<BatchCard>& cards) const
 {
     // One round trip for the whole batch. The cards go into a temporary table with the web table's
     // own column types, so every value is converted as the card-by-card insert converts it; its unique
@@ -495,7 +524,7 @@ void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
         fromBatch << QStringLiteral("s.%1=t.%1").arg(c);
         fromInsert << QStringLiteral("%1=VALUES(%1)").arg(c);
     }
-    const QStringList script = {
+    return {
         QStringLiteral("DROP TEMPORARY TABLE IF EXISTS %1").arg(batchTable),
         QStringLiteral("CREATE TEMPORARY TABLE %1 (Bulundu TINYINT NOT NULL DEFAULT 0, UNIQUE KEY (Kod)) "
                        "SELECT %2 FROM StokKarti LIMIT 0")
@@ -510,8 +539,12 @@ void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
             .arg(batchTable, batchColumns),
         QStringLiteral("COMMIT"),
     };
+}
+
+void ProductSync::finishBatch()
+{
     try {
-        m_data.FDConnection1.runScript(script);
+        m_data.FDConnection1.finishScript();
     } catch (...) {
         // Undoes what the batch wrote (on a table whose engine has transactions); on a broken link the
         // server has already done so.
@@ -525,6 +558,12 @@ void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
         }
         throw;
     }
+}
+
+void ProductSync::writeBatch(const std::vector<BatchCard>& cards)
+{
+    m_data.FDConnection1.sendScript(batchScript(cards));
+    finishBatch();
 }
 
 std::vector<ProductSync::BatchCard> ProductSync::dequeueBatch(const std::vector<BatchCard>& cards,

@@ -89,6 +89,10 @@ private:
     std::vector<BatchCard> nextBatch(const QString& priceColumn);
     std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
     void writeBatch(const std::vector<BatchCard>& cards);
+    QStringList batchScript(const std::vector<BatchCard>& cards) const;
+    void finishBatch();
+    void rewriteChanged(std::vector<BatchCard>& batch, std::vector<BatchCard> again,
+                        const QString& priceColumn);
     // The source's columns of the written values, by index into its result.
     static std::vector<int> batchSourceColumns(const Query& query, const QString& priceColumn);
     QString batchValues(const ResultSet& rows, int row, const std::vector<int>& columns) const;

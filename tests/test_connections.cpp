@@ -71,6 +71,8 @@ private Q_SLOTS:
 
     void erpTransaction_data();
     void erpTransaction();
+    void erpValuesArriveWhole_data();
+    void erpValuesArriveWhole();
 
     void freeTdsFailsQuickly();
     void webRefusedConnection();
@@ -387,6 +389,72 @@ void TestConnections::erpTransaction()
     q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (3)"));
     q.execute();
     QCOMPARE(test::rows(p.database, count), QList<QStringList>{QStringList{QString::number(rowsAfter + 1)}});
+}
+
+void TestConnections::erpValuesArriveWhole_data()
+{
+    QTest::addColumn<QString>("type");     // of the column read
+    QTest::addColumn<QString>("stored");   // an SQL expression for its value
+    QTest::addColumn<QString>("expected"); // the text read back
+    QTest::addColumn<int>("rows");
+
+    const auto repeat = [](const QString& piece, int n) { return piece.repeated(n); };
+    // Results of bounded columns arrive in blocks of rows, unbounded ones cell by cell in pieces.
+    QTest::newRow("many rows, several blocks") << "VARCHAR(20)"
+                                               << "'Şişe'"
+                                               << "Şişe" << 1500;
+    QTest::newRow("full column of characters outside the BMP")
+        << "VARCHAR(40)"
+        << "REPEAT('\U0001F600', 40)" << repeat(QStringLiteral("\U0001F600"), 40) << 3;
+    QTest::newRow("widest bound column, full")
+        << "VARCHAR(4000)"
+        << "REPEAT('ğ', 4000)" << repeat(QStringLiteral("ğ"), 4000) << 300;
+    QTest::newRow("wider than bound, pieces")
+        << "VARCHAR(5000)"
+        << "REPEAT('ı', 4999)" << repeat(QStringLiteral("ı"), 4999) << 2;
+    QTest::newRow("unbounded text, pieces")
+        << "MEDIUMTEXT"
+        << "REPEAT('çay ', 20000)" << repeat(QStringLiteral("çay "), 20000) << 2;
+    QTest::newRow("decimal at full precision") << "DECIMAL(38,10)"
+                                               << "-1234567890123456789012345678.0123456789"
+                                               << "-1234567890123456789012345678.0123456789" << 2;
+    QTest::newRow("double") << "DOUBLE"
+                            << "-1.25e-300"
+                            << "-1.25e-300" << 2;
+    QTest::newRow("time stamp") << "DATETIME(3)"
+                                << "'2024-02-29 23:59:59.999'"
+                                << "2024-02-29 23:59:59.999" << 2;
+    QTest::newRow("bit") << "BIT(1)"
+                         << "1"
+                         << "1" << 2;
+    QTest::newRow("null") << "VARCHAR(10)"
+                          << "NULL" << QString() << 2;
+}
+
+// Every read of the ERP side gives each value whole and exact, however the driver hands it over.
+void TestConnections::erpValuesArriveWhole()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(int, rows);
+    Probe p(true);
+    test::exec(p.database, QStringLiteral("DROP TABLE IF EXISTS wide; CREATE TABLE wide(id INT PRIMARY KEY, "
+                                          "v %1, n INT) DEFAULT CHARSET=utf8mb4")
+                               .arg(type));
+    test::exec(p.database,
+               QStringLiteral("INSERT INTO wide SELECT seq, %1, seq FROM seq_1_to_%2").arg(stored).arg(rows));
+
+    Query q(p.erp, QStringLiteral("q"));
+    q.setText(QStringLiteral("SELECT id, v, n FROM wide ORDER BY id"));
+    q.open();
+    QCOMPARE(q.rowCount(), rows);
+    for (int row = 1; !q.eof(); q.next(), ++row) {
+        QCOMPARE(q.asInteger(QStringLiteral("id")), row);
+        QCOMPARE(q.isNull(QStringLiteral("v")), expected.isNull());
+        QCOMPARE(q.asText(QStringLiteral("v")), expected);
+        QCOMPARE(q.asInteger(QStringLiteral("n")), row);
+    }
 }
 
 void TestConnections::freeTdsFailsQuickly()

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void sameEndStateAsCardByCard();
     void failingBatch();
     void stopBetweenBatches();
+    void erpFailsWhileTheNextBatchIsWritten();
     void cardChangedDuringItsBatchIsSentAgain();
     void cycleSkipsTheWebTableRead();
     void singleStatementsAfterABatchCarryNoSecond();
@@ -197,6 +198,44 @@ void TestSyncBatch::stopBetweenBatches()
     QCOMPARE(env->host.balloon, QStringLiteral("1200 Ürün Güncellendi!"));
     QCOMPARE(env->host.caption, QStringLiteral("Başlat"));
     QVERIFY(!env->sync.runInProgress());
+}
+
+// A batch's dequeue runs while the web writes the next batch. When the dequeue fails, the next batch's
+// answer is still read (the web connection stays usable) and the ERP's error is the one shown; both
+// batches stay queued, so nothing written is lost from the queue.
+void TestSyncBatch::erpFailsWhileTheNextBatchIsWritten()
+{
+    load({});
+    env->host.batched = true;
+    const QList<Card> cards = numberedCards(1000);
+    addCards(cards);
+    enqueue(codes(cards));
+    env->openMarkedCards();
+    env->host.onPump = [&](int pump) {
+        if (pump == 2)
+            exec(erpDatabase(),
+                 QStringLiteral("CREATE TRIGGER SenkKilitli BEFORE DELETE ON SENK FOR EACH ROW "
+                                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='Kuyruk kilitli'"));
+    };
+
+    const QString error = errorOf([&] { env->sync.dataTransfer(); });
+
+    QVERIFY2(error.contains(QStringLiteral("Kuyruk kilitli")), qPrintable(error));
+    const QStringList all = codes(cards);
+    QCOMPARE(webCodes(), all);
+    QCOMPARE(queuedCodes(), all);
+    QCOMPARE(env->host.progressPositions, (QList<int>{500, 1000}));
+    QVERIFY(!env->sync.runInProgress());
+    env->data.FDQuery1.setText(QStringLiteral("SELECT COUNT(*) AS n FROM StokKarti"));
+    env->data.FDQuery1.open();
+    QCOMPARE(env->data.FDQuery1.asInteger(QStringLiteral("n")), 1000);
+
+    exec(erpDatabase(), QStringLiteral("DROP TRIGGER SenkKilitli"));
+    env->host.onPump = {};
+    env->sync.runQueueCycle();
+    QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(queuedCodes(), QStringList{});
+    QCOMPARE(webCodes(), all);
 }
 
 void TestSyncBatch::cardChangedDuringItsBatchIsSentAgain()
