@@ -261,6 +261,11 @@ QString plainSocketPath()
     return requiredEnv("PAVORA_TEST_PLAIN_SOCKET");
 }
 
+int plainPort()
+{
+    return requiredEnv("PAVORA_TEST_PLAIN_PORT").toInt();
+}
+
 QString plainGeneralLogPath()
 {
     return requiredEnv("PAVORA_TEST_PLAIN_GENERAL_LOG");

@@ -31,6 +31,7 @@ int port();                // the server's TCP port on 127.0.0.1 (PAVORA_TEST_PO
 QString tlsCaFile();
 QString otherCaFile();
 QString plainSocketPath();     // PAVORA_TEST_PLAIN_SOCKET
+int plainPort();               // PAVORA_TEST_PLAIN_PORT: its TCP port on 127.0.0.1, for Windows builds
 QString plainGeneralLogPath(); // PAVORA_TEST_PLAIN_GENERAL_LOG
 QString fixturePath(const QString& name);
 
