@@ -815,21 +815,39 @@ int runAll(const QStringList& only)
             pushRows(proxiedCards, proxyOneWayUs, proxied);
         });
 
-    auto batchedRows = [&](int cards, int delayUs) {
-        say(QStringLiteral("pushing %1 cards in batches %2")
+    // A run of the batched push lasts about a second, less than the swings of this shared machine last:
+    // the loopback rows are the median of several runs, each run's rate listed beside it.
+    auto batchedRows = [&](int cards, int delayUs, int runs) {
+        say(QStringLiteral("pushing %1 cards in batches %2, %3 run(s)")
                 .arg(cards)
-                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
-        const Results r = pushChild(cards, delayUs, true);
+                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback"))
+                .arg(runs));
+        std::vector<Results> all;
+        for (int i = 0; i < runs; ++i)
+            all.push_back(pushChild(cards, delayUs, true));
         const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms")
-                                            .arg(number(r.value(QStringLiteral("rtt_ms")), 1))
+                                            .arg(number(all.front().value(QStringLiteral("rtt_ms")), 1))
                                       : QStringLiteral("loopback");
         const int batches = (cards + batchSize - 1) / batchSize;
-        for (const QString path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+        for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+            const QString rateKey = path + QStringLiteral(".rate");
+            std::vector<Results> byRate = all;
+            std::sort(byRate.begin(), byRate.end(), [&](const Results& a, const Results& b) {
+                return a.value(rateKey) < b.value(rateKey);
+            });
+            const Results& r = byRate[byRate.size() / 2];
             const auto value = [&](const char* key) { return r.value(path + u'.' + QLatin1String(key)); };
             const double secs = value("seconds"), rate = value("rate");
             QString measured =
                 QStringLiteral("%1 s, %2 cards/s (agent CPU %3 ms/card)")
                     .arg(number(secs, 2), number(rate, 0), number(value("cpu_ms_per_card"), 3));
+            if (runs > 1) {
+                QStringList rates;
+                for (const Results& run : all)
+                    rates << number(run.value(rateKey), 0);
+                measured +=
+                    QStringLiteral(", median of %1 runs (%2 cards/s)").arg(runs).arg(rates.join(u", "));
+            }
             QString target = delayUs ? QStringLiteral("≤ 2 s") : QStringLiteral("≥ 20,000 cards/s");
             bool pass = delayUs ? secs <= 2.0 : rate >= 20000;
             const double perCardRate = proxied.value(path + QStringLiteral(".rate"));
@@ -858,9 +876,9 @@ int runAll(const QStringList& only)
     };
     if (wanted("batch")) {
         measure(rows, QStringLiteral("Batched push through the proxy"),
-                [&] { batchedRows(batchedProxiedCards, proxyOneWayUs); });
+                [&] { batchedRows(batchedProxiedCards, proxyOneWayUs, 1); });
         measure(rows, QStringLiteral("Batched push on loopback"),
-                [&] { batchedRows(batchedLoopbackCards, 0); });
+                [&] { batchedRows(batchedLoopbackCards, 0, 5); });
     }
 
     if (wanted("busy"))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -326,23 +327,35 @@ bool fetchBlocks(const Statement& st, const std::vector<Column>& columns, Result
         widths.push_back(width);
         rowBytes += width + SQLLEN(sizeof(SQLLEN));
     }
-    const SQLULEN rows = std::clamp<SQLULEN>(SQLULEN((1 << 20) / std::max<SQLLEN>(rowBytes, 1)), 1, 256);
-    std::vector<std::vector<char>> buffers(columns.size());
-    std::vector<std::vector<SQLLEN>> indicators(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        buffers[c].resize(std::size_t(widths[c]) * rows);
-        indicators[c].resize(rows);
-        st.check(SQLBindCol(st.h, SQLUSMALLINT(c + 1), fetchType(columns[c].type), buffers[c].data(),
-                            widths[c], indicators[c].data()));
-    }
+    // Most statements read one row or a few: the first block holds one row, and each next one eight
+    // times as many, up to about 1 MiB of buffers.
+    const SQLULEN largest = std::clamp<SQLULEN>(SQLULEN((1 << 20) / std::max<SQLLEN>(rowBytes, 1)), 1, 256);
+    SQLULEN rows = 0;
+    std::vector<std::unique_ptr<char[]>> buffers(columns.size());
+    std::vector<std::unique_ptr<SQLLEN[]>> indicators(columns.size());
+    std::unique_ptr<SQLUSMALLINT[]> status;
+    const auto bindBlock = [&](SQLULEN n) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            buffers[c].reset(new char[std::size_t(widths[c]) * n]);
+            indicators[c].reset(new SQLLEN[n]);
+            st.check(SQLBindCol(st.h, SQLUSMALLINT(c + 1), fetchType(columns[c].type), buffers[c].get(),
+                                widths[c], indicators[c].get()));
+        }
+        status.reset(new SQLUSMALLINT[n]);
+        st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(n), 0));
+        st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_STATUS_PTR, status.get(), 0));
+        rows = n;
+    };
     SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> status(rows);
     st.check(
         SQLSetStmtAttr(st.h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0));
-    st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0));
     st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
-    st.check(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
+    bindBlock(1);
     for (;;) {
+        // The MariaDB driver leaves the length of a fixed-size value (BIT) unwritten when it is not NULL:
+        // every length starts as a non-NULL one.
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            std::fill_n(indicators[c].get(), rows, SQLLEN(0));
         const SQLRETURN f = SQLFetch(st.h);
         if (f == SQL_NO_DATA)
             break;
@@ -356,7 +369,7 @@ bool fetchBlocks(const Statement& st, const std::vector<Column>& columns, Result
                     result.appendNull();
                     continue;
                 }
-                const char* cell = buffers[c].data() + std::size_t(widths[c]) * r;
+                const char* cell = buffers[c].get() + std::size_t(widths[c]) * r;
                 const SQLSMALLINT type = fetchType(columns[c].type);
                 const SQLLEN terminator = type == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 1;
                 // The size the driver described was too small: the value would arrive cut.
@@ -377,6 +390,8 @@ bool fetchBlocks(const Statement& st, const std::vector<Column>& columns, Result
                 }
             }
         }
+        if (rows < largest)
+            bindBlock(std::min(rows * 8, largest));
     }
     return true;
 }

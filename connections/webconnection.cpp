@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <mysql.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,18 @@ QString WebConnection::substitute(const SqlText& sql, const std::vector<ParamVal
         const ParamValue& v = values.at(std::size_t(i));
         switch (v.type) {
         case ParamValue::Type::Text: {
+            // Text without a character the client library would escape goes in as it is: for utf8mb4
+            // those are all ASCII, so every other character stands for itself.
+            if (std::none_of(v.text.cbegin(), v.text.cend(), [](QChar c) {
+                    const char16_t u = c.unicode();
+                    return u == 0 || u == u'\n' || u == u'\r' || u == u'\\' || u == u'\'' || u == u'"' ||
+                           u == 0x1a;
+                })) {
+                out += u'\'';
+                out += v.text;
+                out += u'\'';
+                break;
+            }
             const QByteArray raw = v.text.toUtf8();
             QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
             const unsigned long n =

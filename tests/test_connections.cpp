@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 using namespace pavora;
 
 namespace {
@@ -395,7 +398,7 @@ void TestConnections::erpValuesArriveWhole_data()
 {
     QTest::addColumn<QString>("type");     // of the column read
     QTest::addColumn<QString>("stored");   // an SQL expression for its value
-    QTest::addColumn<QString>("expected"); // the text read back
+    QTest::addColumn<QString>("expected"); // the text read back; "%1" stands for the row's number mod 2
     QTest::addColumn<int>("rows");
 
     const auto repeat = [](const QString& piece, int n) { return piece.repeated(n); };
@@ -427,6 +430,14 @@ void TestConnections::erpValuesArriveWhole_data()
     QTest::newRow("bit") << "BIT(1)"
                          << "1"
                          << "1" << 2;
+    QTest::newRow("bits across blocks") << "BIT(1)"
+                                        << "seq % 2"
+                                        << "%1" << 1500;
+    QTest::newRow("small integers across blocks") << "TINYINT"
+                                                  << "seq % 2"
+                                                  << "%1" << 1500;
+    QTest::newRow("bit null") << "BIT(1)"
+                              << "NULL" << QString() << 2;
     QTest::newRow("null") << "VARCHAR(10)"
                           << "NULL" << QString() << 2;
 }
@@ -445,14 +456,26 @@ void TestConnections::erpValuesArriveWhole()
     test::exec(p.database,
                QStringLiteral("INSERT INTO wide SELECT seq, %1, seq FROM seq_1_to_%2").arg(stored).arg(rows));
 
+    // Freed memory full of ones, where the reader's buffers are likely to come from: a value or length
+    // that the driver leaves unwritten then shows.
+    for (const std::size_t bytes : {8, 64, 512, 2048, 4096}) {
+        std::vector<std::unique_ptr<unsigned char[]>> blocks;
+        for (int i = 0; i < 32; ++i) {
+            blocks.emplace_back(new unsigned char[bytes]);
+            std::fill_n(blocks.back().get(), bytes, 0xff);
+        }
+    }
     Query q(p.erp, QStringLiteral("q"));
-    q.setText(QStringLiteral("SELECT id, v, n FROM wide ORDER BY id"));
+    // With a parameter, as the program's reads have: some drivers then fetch in another protocol.
+    q.setText(QStringLiteral("SELECT id, v, n FROM wide WHERE n >= :pFrom ORDER BY id"));
+    q.bindInteger(QStringLiteral("pFrom"), 1);
     q.open();
     QCOMPARE(q.rowCount(), rows);
     for (int row = 1; !q.eof(); q.next(), ++row) {
         QCOMPARE(q.asInteger(QStringLiteral("id")), row);
         QCOMPARE(q.isNull(QStringLiteral("v")), expected.isNull());
-        QCOMPARE(q.asText(QStringLiteral("v")), expected);
+        QCOMPARE(q.asText(QStringLiteral("v")),
+                 expected.contains(QStringLiteral("%1")) ? expected.arg(row % 2) : expected);
         QCOMPARE(q.asInteger(QStringLiteral("n")), row);
     }
 }
