@@ -431,7 +431,13 @@ void ProductSync::runBatches()
         // The price column is checked before anything of the batch is written.
         const QString priceColumn = priceSource(m_host.priceList());
         std::vector<BatchCard> batch = nextBatch(priceColumn);
-        web.sendScript(batchScript(batch));
+        // As card by card, the failing cards are where the source stands for the next run.
+        try {
+            web.sendScript(batchScript(batch));
+        } catch (...) {
+            source.moveTo(first);
+            throw;
+        }
         std::vector<BatchCard> again;
         std::exception_ptr erpFailure;
         if (!written.empty()) {
@@ -445,7 +451,6 @@ void ProductSync::runBatches()
         try {
             finishBatch();
         } catch (...) {
-            // As card by card, the failing cards are where the source stands for the next run.
             source.moveTo(first);
             throw;
         }
