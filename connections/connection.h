@@ -24,12 +24,14 @@ struct ParamValue
         Boolean,
         DateTime
     };
+    // Every member has an initializer, so that a designated initializer may name only the ones it sets
+    // (GCC 12 warns about a class-type member without one).
     Type type = Type::Text;
-    QString text;
+    QString text{};
     double number = 0;
     qint32 integer = 0;
     bool boolean = false;
-    QDateTime dateTime;
+    QDateTime dateTime{};
 };
 
 // One database connection. Statements open it implicitly with the parameters last applied; every
