@@ -431,26 +431,21 @@ void ProductSync::runBatches()
         // The price column is checked before anything of the batch is written.
         const QString priceColumn = priceSource(m_host.priceList());
         std::vector<BatchCard> batch = nextBatch(priceColumn);
-        // As card by card, the failing cards are where the source stands for the next run.
-        try {
-            web.sendScript(batchScript(batch));
-        } catch (...) {
-            source.moveTo(first);
-            throw;
-        }
         std::vector<BatchCard> again;
         std::exception_ptr erpFailure;
-        if (!written.empty()) {
-            try {
-                again = dequeueBatch(written, writtenPrice);
-            } catch (...) {
-                // The web's answer is read first: the connection takes nothing else before it.
-                erpFailure = std::current_exception();
-            }
-        }
         try {
+            web.sendScript(batchScript(batch));
+            if (!written.empty()) {
+                try {
+                    again = dequeueBatch(written, writtenPrice);
+                } catch (...) {
+                    // The web's answer is read first: the connection takes nothing else before it.
+                    erpFailure = std::current_exception();
+                }
+            }
             finishBatch();
         } catch (...) {
+            // As card by card, the failing cards are where the source stands for the next run.
             source.moveTo(first);
             throw;
         }
