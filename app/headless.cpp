@@ -2,6 +2,7 @@
 
 #include "errortext.h"
 #include "profilefile.h"
+#include "pushsettings.h"
 #include "singleinstance.h"
 
 #include <QCoreApplication>
@@ -23,11 +24,6 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_finished{false};
-
-// Ends a push run at a card boundary; never leaves the headless agent.
-struct StopRun
-{
-};
 
 const QString stopText = QStringLiteral("Durdurma isteği: eşitleme durduruluyor");
 
@@ -134,13 +130,20 @@ void HeadlessAgent::requestBalloon()
     write(History::Kind::Balloon, m_balloonText);
 }
 
+PushSettings HeadlessAgent::pushSettings() const
+{
+    return pushSettingsFrom(m_settings);
+}
+
 void HeadlessAgent::processEvents()
 {
     QCoreApplication::processEvents();
-    // Called by the push between two cards: the one place a run may end without leaving a card written
-    // but still queued for no reason, or dequeued but not written.
-    if (stopRequested())
-        throw StopRun{};
+    // Called by the push between two cards: the one place a run may stop without leaving a card written
+    // but still queued for no reason, or dequeued but not written. The run looks at its state there.
+    if (stopRequested() && m_sync.runState() == RunState::Running) {
+        write(History::Kind::Note, stopText);
+        m_sync.stopRun();
+    }
 }
 
 void HeadlessAgent::tick()
@@ -150,15 +153,12 @@ void HeadlessAgent::tick()
         return;
     m_inTick = true;
     try {
-        if (!m_data.ADOConnection1.isOpen()) {
-            m_data.ADOConnection1.setConnectionString(erpOdbcConnectionString(m_erpLogin));
-            m_data.ADOConnection1.open();
+        if (!m_data.erp.isOpen()) {
+            m_data.erp.setConnectionString(erpOdbcConnectionString(m_erpLogin));
+            m_data.erp.open();
             write(History::Kind::Log, QStringLiteral("SQL Server Ok."));
         }
         m_sync.runQueueCycle();
-    } catch (const StopRun&) {
-        write(History::Kind::Note, stopText);
-        QCoreApplication::quit();
     } catch (const std::exception& e) {
         write(History::Kind::Error, errorBoxText(e));
     } catch (...) {
@@ -174,12 +174,13 @@ int HeadlessAgent::exec()
     m_stopPoll->start();
     // The first cycle at once: a service restarted after a power cut catches up without waiting.
     QTimer::singleShot(0, this, &HeadlessAgent::tick);
+    int code = 0;
     if (!stopRequested())
-        QCoreApplication::exec();
+        code = QCoreApplication::exec();
     Timer1->stop();
     m_stopPoll->stop();
     write(History::Kind::Note, QStringLiteral("Pavora başsız kipte durdu"));
-    return 0;
+    return code;
 }
 
 bool headlessRequested(int argc, char** argv)
@@ -209,15 +210,28 @@ int runHeadless(int& argc, char** argv)
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
     };
-    int code = 0;
+    const int code = runHeadlessAgent(settingsFilePath(QCoreApplication::applicationFilePath()), out);
+    g_finished.store(true);
+    return code;
+}
+
+int runHeadlessAgent(const QString& settingsPath, const HeadlessAgent::Writer& out)
+{
+    // A service manager restarts a start that failed only when it sees it fail.
+    const int failed = 1;
+    const auto report = [&](const QString& text) {
+        try {
+            out(History::entry(QDateTime::currentDateTime(), History::Kind::Error, text));
+        } catch (...) {
+            // Nowhere left to write it; the exit code still says so.
+        }
+    };
     try {
-        const QString settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
         SingleInstance instance(settingsPath);
         if (!instance.acquire()) {
             out(History::entry(
                 QDateTime::currentDateTime(), History::Kind::Note,
                 QStringLiteral("Pavora bu ayar dosyasıyla zaten çalışıyor: %1").arg(settingsPath)));
-            g_finished.store(true);
             return 0;
         }
         History history(History::folderFor(settingsPath));
@@ -232,14 +246,13 @@ int runHeadless(int& argc, char** argv)
             agent.write(History::Kind::Note,
                         QStringLiteral("Başka bir başlatma pencere istedi; başsız kipte pencere yok"));
         });
-        code = agent.exec();
+        return agent.exec();
     } catch (const std::exception& e) {
-        out(History::entry(QDateTime::currentDateTime(), History::Kind::Error, errorBoxText(e)));
+        report(errorBoxText(e));
     } catch (...) {
-        out(History::entry(QDateTime::currentDateTime(), History::Kind::Error, QString()));
+        report(QString());
     }
-    g_finished.store(true);
-    return code;
+    return failed;
 }
 
 } // namespace pavora

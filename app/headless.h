@@ -20,9 +20,9 @@ namespace pavora {
 // file and to standard output. Errors are written, never shown, and the next tick starts over. The
 // cycle is ProductSync's own; this class is only its host.
 //
-// A stop request (Ctrl+C, SIGTERM, the console closing) ends the run at the next card boundary: the
-// push's event pump, which runs between one card's dequeue and the next card's lookup, ends the run
-// there, never between a web write and its dequeue.
+// A stop request (Ctrl+C, SIGTERM, the console closing) reaches a push run in its event pump, which
+// runs between one card's dequeue and the next card's lookup: the run stops there as the window's stop
+// request stops it (sending the last card of its list), never between a web write and its dequeue.
 class HeadlessAgent : public QObject, public SyncHost
 {
     Q_OBJECT
@@ -36,7 +36,8 @@ public:
 
     // One tick: connects the ERP when it is not open, then one change-queue cycle. Never throws.
     void tick();
-    // Starts the five-second timer and runs the event loop until a stop request; returns the exit code.
+    // Starts the five-second timer and runs the event loop until a stop request; returns the event
+    // loop's exit code (0 after a stop request).
     int exec();
 
     // Async-signal-safe: sets a flag that the run looks at.
@@ -59,9 +60,8 @@ public:
     void setProgressPosition(int) override {}
     void setBusy(bool) override {}
     void setAutoSync(bool) override {}
-    QString runCaption() const override { return m_runCaption; }
-    void setRunCaption(const QString& caption) override { m_runCaption = caption; }
-    QString priceList() const override { return m_settings.value(Setting::ListeFiyati); }
+    void setRunCaption(const QString&) override {}
+    PushSettings pushSettings() const override;
     QString firmNumber() const override { return m_settings.value(Setting::QoFirma); }
     WebLogin webLogin() const override { return m_webLogin; }
     void setQueueCount(const QString&) override {}
@@ -77,7 +77,6 @@ private:
     MemorySettings m_settings;
     WebLogin m_webLogin;
     ErpLogin m_erpLogin;
-    QString m_runCaption = ProductSync::idleCaption();
     QString m_balloonText;
     QTimer* m_stopPoll = nullptr;
     bool m_inTick = false;
@@ -85,7 +84,11 @@ private:
 
 // `Pavora --headless` / `-headless` among the arguments.
 bool headlessRequested(int argc, char** argv);
-// The headless program: lock, history, agent; the exit code.
+// The headless program: lock, history, agent; the exit code, not 0 when the agent could not start.
 int runHeadless(int& argc, char** argv);
+// The headless program after its application object: `out` receives every entry. Not 0 when the agent
+// could not start or failed (the error is written to `out`); 0 after a stop request, or when another
+// agent holds the settings file.
+int runHeadlessAgent(const QString& settingsPath, const HeadlessAgent::Writer& out);
 
 } // namespace pavora

@@ -8,6 +8,7 @@
 #include "linebuffer.h"
 #include "pictures.h"
 #include "productjson.h"
+#include "pushsettings.h"
 #include "salesorderxml.h"
 #include "settings.h"
 #include "toggleswitch.h"
@@ -39,9 +40,9 @@ const QString TMenuler1::kBaglandi = QStringLiteral("Bağlandı");
 const QString TMenuler1::kMaker = QStringLiteral("Dentra");
 
 TMenuler1::TMenuler1(QWidget* parent)
-    : QWidget(parent), ADOConnection1(m_data.ADOConnection1), FDConnection1(m_data.FDConnection1),
-      qUrunKart1(m_data.qUrunKart1), ADOQuery1(m_data.ADOQuery1), ADOQuery2(m_data.ADOQuery2),
-      qGrup1(m_data.qGrup1), FDQuery1(m_data.FDQuery1), FDQuery2(m_data.FDQuery2), FDQuery3(m_data.FDQuery3),
+    : QWidget(parent), ADOConnection1(m_data.erp), FDConnection1(m_data.web), qUrunKart1(m_data.stockCards),
+      ADOQuery1(m_data.queueScan), ADOQuery2(m_data.dequeue), qGrup1(m_data.erpGroups),
+      FDQuery1(m_data.webStatement), FDQuery2(m_data.webOrders), FDQuery3(m_data.webOrderLines),
       m_health(QStringLiteral("Pavora - %1").arg(kMaker))
 {
     setObjectName(QStringLiteral("Menuler1"));
@@ -96,9 +97,12 @@ void TMenuler1::attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1)
 {
     m_urunler1 = urunler1;
     m_ayarlar1 = ayarlar1;
-    // A search would replace the rows a running push walks: refused, with the reason in the error box.
-    if (m_urunler1)
+    if (m_urunler1) {
+        // A search would replace the rows a running push walks: refused, with the reason in the error
+        // box. A row picked in the grid would move the push: the grid follows the push instead.
         m_urunler1->setSearchGate([this] { return guarded([this] { m_sync.requireNoRun(); }); });
+        m_urunler1->setPushRunning([this] { return m_sync.runInProgress(); });
+    }
     m_settings = ayarlar1;
 }
 
@@ -419,24 +423,14 @@ void TMenuler1::qUrunKart1AfterScroll(QObject*)
 
 // ---- Window state of the push and the cycle
 
-QString TMenuler1::runCaption() const
-{
-    return SpeedButton1->text();
-}
-
 void TMenuler1::setRunCaption(const QString& caption)
 {
     SpeedButton1->setText(caption);
 }
 
-QString TMenuler1::priceList() const
+PushSettings TMenuler1::pushSettings() const
 {
-    return m_settings ? m_settings->value(Setting::ListeFiyati) : QString();
-}
-
-bool TMenuler1::batchedPush() const
-{
-    return m_settings && m_settings->value(Setting::TopluGonderim) == QLatin1String("1");
+    return m_settings ? pushSettingsFrom(*m_settings) : PushSettings{};
 }
 
 QString TMenuler1::firmNumber() const

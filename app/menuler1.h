@@ -106,10 +106,8 @@ public:
     void setAutoSync(bool running) override;
 
     // ---- What the product push and the change-queue cycle read and write on the window
-    QString runCaption() const override;
     void setRunCaption(const QString& caption) override;
-    QString priceList() const override;
-    bool batchedPush() const override;
+    PushSettings pushSettings() const override;
     QString firmNumber() const override;
     WebLogin webLogin() const override { return m_webLogin; }
     void setQueueCount(const QString& text) override;

@@ -54,7 +54,9 @@ int runPavora(int& argc, char** argv)
     if (headlessRequested(argc, argv))
         return runHeadless(argc, argv);
     QApplication app(argc, argv);
-    guarded([&] {
+    int code = 0;
+    // A start that fails has shown its error; its exit code says so too.
+    const bool started = guarded([&] {
         const QString settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
         // One agent per settings file: a second start brings the first one's window up and ends.
         SingleInstance instance(settingsPath);
@@ -76,9 +78,9 @@ int runPavora(int& argc, char** argv)
             guarded([main] { main->Gster1Click(nullptr); });
         });
         main->show();
-        QApplication::exec();
+        code = QApplication::exec();
     });
-    return 0;
+    return started ? code : 1;
 }
 
 } // namespace pavora

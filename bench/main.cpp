@@ -114,8 +114,8 @@ WebLogin benchWebLogin()
 // Both connections of the components on the benchmark's server; neither is opened here.
 void pointAtServer(DataComponents& data)
 {
-    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLogin()));
-    data.FDConnection1.setLogin(benchWebLogin());
+    data.erp.setConnectionString(erpOdbcConnectionString(erpLogin()));
+    data.web.setLogin(benchWebLogin());
 }
 
 double seconds(const QElapsedTimer& t)
@@ -180,10 +180,9 @@ public:
     void setProgressPosition(int position) override { progress = position; }
     void setBusy(bool) override {}
     void setAutoSync(bool) override {}
-    QString runCaption() const override { return caption; }
     void setRunCaption(const QString& text) override { caption = text; }
-    QString priceList() const override { return QStringLiteral("Fiyat2"); }
-    bool batchedPush() const override { return batched; }
+    QString priceList() const { return QStringLiteral("Fiyat2"); }
+    PushSettings pushSettings() const override { return {.priceList = priceList(), .batched = batched}; }
     QString firmNumber() const override { return QStringLiteral("1"); }
     WebLogin webLogin() const override { return benchWebLogin(); }
     void setQueueCount(const QString&) override {}
@@ -245,27 +244,27 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
     host.batched = batched;
     ProductSync sync(data, host);
     pointAtServer(data);
-    data.ADOConnection1.open();
-    data.FDConnection1.open();
+    data.erp.open();
+    data.web.open();
 
     for (const char* path : {"insert", "update"}) {
         queueAllCards(admin);
-        data.qUrunKart1.setText(connectStatement);
-        data.qUrunKart1.open();
-        if (data.qUrunKart1.rowCount() != cards)
+        data.stockCards.setText(connectStatement);
+        data.stockCards.open();
+        if (data.stockCards.rowCount() != cards)
             fail(QStringLiteral("qUrunKart1 holds %1 cards, not %2")
-                     .arg(data.qUrunKart1.rowCount())
+                     .arg(data.stockCards.rowCount())
                      .arg(cards));
 
         const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
-        const quint64 requestsBefore = data.FDConnection1.requestCount();
+        const quint64 requestsBefore = data.web.requestCount();
         QElapsedTimer t;
         const double cpu0 = threadCpuSeconds();
         t.start();
         sync.dataTransfer();
         const double elapsed = seconds(t);
         const double cpu = threadCpuSeconds() - cpu0;
-        const quint64 requests = data.FDConnection1.requestCount() - requestsBefore;
+        const quint64 requests = data.web.requestCount() - requestsBefore;
         const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
 
         // The run must have done its work: every card on the web once, the queue empty.
@@ -296,8 +295,8 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
     // ends included): what it adds to every card sent. Nothing has changed, so every read must find the
     // values sent.
     std::vector<CardValues> sent;
-    for (data.qUrunKart1.first(); !data.qUrunKart1.eof(); data.qUrunKart1.next())
-        sent.push_back(CardValues::read(data.qUrunKart1, host.priceList()));
+    for (data.stockCards.first(); !data.stockCards.eof(); data.stockCards.next())
+        sent.push_back(CardValues::read(data.stockCards, host.priceList()));
     for (const bool inTransaction : {false, true}) {
         QElapsedTimer t;
         const double cpu0 = threadCpuSeconds();
@@ -305,9 +304,9 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
         for (const CardValues& card : sent) {
             std::optional<ErpTransaction> transaction;
             if (inTransaction)
-                transaction.emplace(data.ADOConnection1);
+                transaction.emplace(data.erp);
             if (!sync.changedSinceSent({card}, host.priceList()).empty())
-                fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod));
+                fail(QStringLiteral("the read after the dequeue found card %1 changed").arg(card.kod()));
             if (transaction)
                 transaction->commit();
         }
@@ -369,7 +368,7 @@ HistoryCost measureHistory(Admin& admin, const QString& folder)
         host.history = recorded ? &history : nullptr;
         ProductSync sync(data, host);
         pointAtServer(data);
-        data.ADOConnection1.open();
+        data.erp.open();
         QElapsedTimer t;
         const double cpu0 = threadCpuSeconds();
         t.start();
@@ -413,15 +412,15 @@ IdleTick measureIdleTick(Admin& admin)
     ProductSync sync(data, host);
     pointAtServer(data);
     // What the connect command leaves: the ERP open, the marked cards loaded; the web connection closed.
-    data.ADOConnection1.open();
-    data.qUrunKart1.setText(connectStatement);
-    data.qUrunKart1.open();
+    data.erp.open();
+    data.stockCards.setText(connectStatement);
+    data.stockCards.open();
 
     const QList<qint64> before = admin.settledUserCommands({webUser, erpUser});
     for (int i = 0; i < idleTicks; ++i)
         sync.runQueueCycle();
     const QList<qint64> after = admin.settledUserCommands({webUser, erpUser});
-    if (data.FDConnection1.isOpen() || !host.log.isEmpty())
+    if (data.web.isOpen() || !host.log.isEmpty())
         fail(QStringLiteral("an idle tick reached the web database or logged something"));
     return {double(after[1] - before[1]) / idleTicks, double(after[0] - before[0]) / idleTicks};
 }
@@ -451,7 +450,7 @@ BusyTick measureBusyTick(Admin& admin, bool batched)
     host.batched = batched;
     ProductSync sync(data, host);
     pointAtServer(data);
-    data.ADOConnection1.open();
+    data.erp.open();
     std::vector<double> times, bytes;
     for (int i = 0; i < 5; ++i) {
         queueAllCards(admin);
@@ -533,12 +532,12 @@ Timing measureXmlExport(Admin& admin, const QString& dir)
 {
     loadOrders(admin, xmlOrders, xmlLinesPerOrder);
     DataComponents data;
-    data.FDConnection1.setLogin(benchWebLogin());
+    data.web.setLogin(benchWebLogin());
     BenchHost host;
     LineBuffer buffer;
     const QString path = dir + QStringLiteral("/URUN.XML");
     const Timing t =
-        timeRuns([&] { exportSalesOrdersXml(data.FDQuery2, data.FDQuery3, buffer, host, path); });
+        timeRuns([&] { exportSalesOrdersXml(data.webOrders, data.webOrderLines, buffer, host, path); });
     const qsizetype slips = countInFile(path, "<ORDER_SLIP "), lines = countInFile(path, "<TRANSACTION>");
     if (slips != xmlOrders || lines != xmlOrders * xmlLinesPerOrder)
         fail(QStringLiteral("URUN.XML holds %1 orders and %2 lines").arg(slips).arg(lines));

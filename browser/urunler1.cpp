@@ -182,6 +182,10 @@ void TUrunler1::gridRowChosen(int row)
 {
     if (m_following || !m_query.isOpen())
         return;
+    if (m_pushRunning && m_pushRunning()) {
+        followQuery();
+        return;
+    }
     m_following = true;
     // Moving raises the query's after-move event, which updates the row indicator.
     guarded([this, row] { m_query.moveTo(row + 1); });

@@ -35,6 +35,11 @@ public:
     // refuse a search while a product push walks the query (giving its own feedback, if any).
     void setSearchGate(std::function<bool()> gate) { m_searchGate = std::move(gate); }
 
+    // Asked when the user picks a row in the grid: while it returns true (a product push walks the
+    // query), the pick does not move the query and the grid goes back to the query's row, so that the
+    // grid follows the push.
+    void setPushRunning(std::function<bool()> running) { m_pushRunning = std::move(running); }
+
     // The row indicator, for the owner's row-change handler: while the window is showing, writes the
     // query's "current/count" into panel 2; hidden, or with the query closed, keeps the panel as it is.
     void updateRowIndicator();
@@ -60,6 +65,7 @@ private:
 
     Query& m_query;
     std::function<bool()> m_searchGate;
+    std::function<bool()> m_pushRunning;
     std::array<QLabel*, 3> m_panels{};
     bool m_placed = false;
     bool m_following = false;

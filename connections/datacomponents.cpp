@@ -26,13 +26,13 @@ const QStringList& stockCardFields()
 
 DataComponents::DataComponents()
 {
-    qUrunKart1.setDeclaredFields(stockCardFields());
-    qUrunKart2.setDeclaredFields(stockCardFields());
+    stockCards.setDeclaredFields(stockCardFields());
+    cardReread.setDeclaredFields(stockCardFields());
     // The web connection's start values, in force until a change-queue cycle applies the web settings.
-    FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
-                            .SrvUser = QStringLiteral("e4_yzigcyh"),
-                            .SrvPass = QStringLiteral("4t#wpRhLXX"),
-                            .SrvDB = QStringLiteral("e4_yzigcyh")});
+    web.setLogin({.SrvName = QStringLiteral("localhost"),
+                  .SrvUser = QStringLiteral("e4_yzigcyh"),
+                  .SrvPass = QStringLiteral("4t#wpRhLXX"),
+                  .SrvDB = QStringLiteral("e4_yzigcyh")});
 }
 
 } // namespace pavora

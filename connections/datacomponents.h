@@ -9,25 +9,33 @@ namespace pavora {
 // The 47 declared columns of the stock-card view, in order.
 const QStringList& stockCardFields();
 
-// The main window's non-visual data components, named as on the window. The window owns one; tests
-// and benchmarks make their own without any widget.
+// The non-visual data components of the main window, named by their role. The window owns one and
+// keeps the names of its form components as references to these (ADOConnection1 is `erp`, qUrunKart1
+// is `stockCards`, ...); each query's object name, which its errors carry, is that component's name.
+// Tests and benchmarks make their own without any widget.
 struct DataComponents
 {
     DataComponents();
 
-    ErpConnection ADOConnection1;
-    WebConnection FDConnection1;
+    ErpConnection erp; // ADOConnection1
+    WebConnection web; // FDConnection1
 
-    Query qUrunKart1{ADOConnection1, QStringLiteral("qUrunKart1")};
-    Query ADOQuery1{ADOConnection1, QStringLiteral("ADOQuery1")};
-    Query ADOQuery2{ADOConnection1, QStringLiteral("ADOQuery2")};
-    Query qGrup1{ADOConnection1, QStringLiteral("qGrup1")};
+    // The stock-card list the push walks and the product browser shows.
+    Query stockCards{erp, QStringLiteral("qUrunKart1")};
+    // The change-queue cycle's reads of SENK.
+    Query queueScan{erp, QStringLiteral("ADOQuery1")};
+    // The push's dequeue from SENK, and the batched push's re-read in the same transaction.
+    Query dequeue{erp, QStringLiteral("ADOQuery2")};
+    // The ERP's groups for "Tüm Grupları Gönder".
+    Query erpGroups{erp, QStringLiteral("qGrup1")};
     // The push's read of the cards it has just sent, after their dequeue.
-    Query qUrunKart2{ADOConnection1, QStringLiteral("qUrunKart2")};
+    Query cardReread{erp, QStringLiteral("qUrunKart2")};
 
-    Query FDQuery1{FDConnection1, QStringLiteral("FDQuery1")};
-    Query FDQuery2{FDConnection1, QStringLiteral("FDQuery2")};
-    Query FDQuery3{FDConnection1, QStringLiteral("FDQuery3")};
+    // The push's and the bulk commands' statements on the web.
+    Query webStatement{web, QStringLiteral("FDQuery1")};
+    // The orders and their lines for the XML export.
+    Query webOrders{web, QStringLiteral("FDQuery2")};
+    Query webOrderLines{web, QStringLiteral("FDQuery3")};
 };
 
 } // namespace pavora

@@ -7,20 +7,27 @@
 
 namespace pavora {
 
+// The settings the push follows.
+struct PushSettings
+{
+    // Settings.ListeFiyati: the ERP price published as the web price (Fiyat1, Fiyat2 or Fiyat3).
+    QString priceList;
+    // Settings.TopluGonderim is "1": the push sends batches of cards (BatchWriter).
+    bool batched = false;
+};
+
 // What the product synchronisation needs of the main window besides the feedback channels. The window
 // implements it on its widgets; tests implement it with a recording class.
 class SyncHost : public Feedback
 {
 public:
-    // SpeedButton1's caption, the push's visible run state: "Başlat" when idle, "Durdur" during a run.
-    virtual QString runCaption() const = 0;
+    // SpeedButton1's caption, the push's visible run state ("Başlat" when idle, "Durdur" during a run),
+    // set by the push from its state; the push never reads it back.
     virtual void setRunCaption(const QString& caption) = 0;
 
-    // Settings.ListeFiyati: ComboBox1's current text, saved or not. Read afresh for every row.
-    virtual QString priceList() const = 0;
-    // Settings.TopluGonderim is "1": the push sends batches of cards (ProductSync::runBatches). Read once
-    // at the start of every run and every cycle.
-    virtual bool batchedPush() const { return false; }
+    // What the push reads of the settings: at the start of every run and every cycle, the price list
+    // again for every card. Both hosts read it from their settings with pushSettingsFrom(), in app/.
+    virtual PushSettings pushSettings() const = 0;
     // Settings.QoFirma: Edit9's current text, saved or not.
     virtual QString firmNumber() const = 0;
     // The web account as last refreshed by the settings load.

@@ -65,7 +65,7 @@ class TestBrowser : public QObject
     std::unique_ptr<TUrunler1> m_window;
     QStringList m_errors;
 
-    Query& query() const { return m_data->qUrunKart1; }
+    Query& query() const { return m_data->stockCards; }
     QString panel(int i) const { return m_window->StatusBar1Panel(i)->text(); }
 
     // The grid's rows, each by its description, or its code where that is empty.
@@ -104,15 +104,14 @@ private Q_SLOTS:
         test::resetErp();
         m_errors.clear();
         m_data = std::make_unique<DataComponents>();
-        m_data->ADOConnection1.setConnectionString(
-            erpOdbcConnectionString(ErpLogin{.SQLSunucu = test::erpDsn(),
-                                             .SQLKull = erpUser,
-                                             .SQLPass = erpUser,
-                                             .SQLDB = test::erpDatabase(),
-                                             .QoFirma = QStringLiteral("1")}));
+        m_data->erp.setConnectionString(erpOdbcConnectionString(ErpLogin{.SQLSunucu = test::erpDsn(),
+                                                                         .SQLKull = erpUser,
+                                                                         .SQLPass = erpUser,
+                                                                         .SQLDB = test::erpDatabase(),
+                                                                         .QoFirma = QStringLiteral("1")}));
         m_window = std::make_unique<TUrunler1>(query());
         // The main window's row-change handler, as bound to the four ERP queries.
-        for (Query* q : {&m_data->qUrunKart1, &m_data->ADOQuery1, &m_data->ADOQuery2, &m_data->qGrup1})
+        for (Query* q : {&m_data->stockCards, &m_data->queueScan, &m_data->dequeue, &m_data->erpGroups})
             q->setAfterMove([this] { m_window->updateRowIndicator(); });
     }
 
@@ -204,9 +203,9 @@ private Q_SLOTS:
         QCOMPARE(m_window->DBGrid1->model()->rowCount(), 0);
 
         // Another query's row change while the stock cards are closed: the indicator keeps its text.
-        m_data->qGrup1.setText(QStringLiteral("SELECT Kod FROM StokKartEski"));
-        m_data->qGrup1.open();
-        m_data->qGrup1.next();
+        m_data->erpGroups.setText(QStringLiteral("SELECT Kod FROM StokKartEski"));
+        m_data->erpGroups.open();
+        m_data->erpGroups.next();
         QCOMPARE(panel(1), QStringLiteral("1/4"));
         QCOMPARE(m_errors.size(), 1);
     }
@@ -247,8 +246,8 @@ private Q_SLOTS:
         showWindow();
         QCOMPARE(panel(1), QStringLiteral("8/120"));
         QCOMPARE(grid->currentIndex().row(), 59); // the grid catches up with moves made while hidden
-        m_data->ADOQuery1.setText(QStringLiteral("SELECT Kod FROM StokKart"));
-        m_data->ADOQuery1.open(); // any of the four queries refreshes it, with the stock cards' numbers
+        m_data->queueScan.setText(QStringLiteral("SELECT Kod FROM StokKart"));
+        m_data->queueScan.open(); // any of the four queries refreshes it, with the stock cards' numbers
         QCOMPARE(panel(1), QStringLiteral("60/120"));
         QCOMPARE(m_errors, QStringList());
     }
@@ -289,6 +288,37 @@ private Q_SLOTS:
         QVERIFY(query().isOpen());
         QCOMPARE(query().text(), QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
         QCOMPARE(m_window->DBGrid1->model()->rowCount(), searchCards.size());
+    }
+
+    // A click in the grid while a push walks the query does not move the push: the grid goes back to
+    // the push's row. Without a push the click moves the query as before.
+    void clickDuringPushKeepsThePushRow_data()
+    {
+        QTest::addColumn<bool>("pushRunning");
+        QTest::addColumn<int>("rowAfter");
+        QTest::newRow("during a push") << true << 3;
+        QTest::newRow("no push") << false << 6;
+    }
+
+    void clickDuringPushKeepsThePushRow()
+    {
+        QFETCH(bool, pushRunning);
+        QFETCH(int, rowAfter);
+        putCards(searchCards);
+        query().setText(QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
+        query().open();
+        query().moveTo(3);
+        showWindow();
+        m_window->setPushRunning([&] { return pushRunning; });
+        QTableView* grid = m_window->DBGrid1;
+        QCOMPARE(grid->currentIndex().row(), 2);
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(5, 1)).center());
+
+        QCOMPARE(query().recNo(), rowAfter);
+        QCOMPARE(grid->currentIndex().row(), rowAfter - 1);
+        QCOMPARE(m_errors, QStringList());
     }
 
     void gridColumns_data()

@@ -371,27 +371,27 @@ void TestExportJson::stockCardQueryUntouched()
                unitSet + item(10, "A1", "Kalem", "1") +
                    "INSERT INTO StokKart (Kod, Aciklama) VALUES ('K1', 'bir'), ('K2', 'iki'), ('K3', 'üç')");
     DataComponents dc;
-    dc.ADOConnection1.setConnectionString(erpConnectionString());
+    dc.erp.setConnectionString(erpConnectionString());
     const QString text = QStringLiteral("SELECT * FROM VStokKart WHERE Kod LIKE 'K%' ORDER BY Kod");
-    dc.qUrunKart1.setText(text);
-    dc.qUrunKart1.open();
-    dc.qUrunKart1.moveTo(2);
+    dc.stockCards.setText(text);
+    dc.stockCards.open();
+    dc.stockCards.moveTo(2);
     int scrolls = 0;
-    dc.qUrunKart1.setAfterMove([&scrolls] { ++scrolls; });
+    dc.stockCards.setAfterMove([&scrolls] { ++scrolls; });
     // Disconnected since: the export connects again with the values of the last connect.
-    dc.ADOConnection1.close();
+    dc.erp.close();
 
     LineBuffer buffer;
-    exportProductJson(dc.ADOConnection1, QStringLiteral("001"), buffer, path());
+    exportProductJson(dc.erp, QStringLiteral("001"), buffer, path());
     QCOMPARE(test::readBytes(path()), document({expected("10", "A1", "Kalem", "1")}));
-    QVERIFY(dc.ADOConnection1.isOpen());
+    QVERIFY(dc.erp.isOpen());
 
-    QVERIFY(dc.qUrunKart1.isOpen());
-    QCOMPARE(dc.qUrunKart1.text(), text);
-    QCOMPARE(dc.qUrunKart1.rowCount(), 3);
-    QCOMPARE(dc.qUrunKart1.recNo(), 2);
-    QCOMPARE(dc.qUrunKart1.asText(QStringLiteral("Aciklama")), QStringLiteral("iki"));
-    QCOMPARE(dc.qUrunKart1.result().columnCount(), int(stockCardFields().size()));
+    QVERIFY(dc.stockCards.isOpen());
+    QCOMPARE(dc.stockCards.text(), text);
+    QCOMPARE(dc.stockCards.rowCount(), 3);
+    QCOMPARE(dc.stockCards.recNo(), 2);
+    QCOMPARE(dc.stockCards.asText(QStringLiteral("Aciklama")), QStringLiteral("iki"));
+    QCOMPARE(dc.stockCards.result().columnCount(), int(stockCardFields().size()));
     QCOMPARE(scrolls, 0);
 }
 

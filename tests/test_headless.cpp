@@ -1,5 +1,7 @@
 // The built program started for real in a folder of its own: the headless mode's cycle and its clean
-// stop, and the one-instance lock between tray agents, headless runs and folders.
+// stop, and the one-instance lock between tray agents, headless runs and folders. The headless agent
+// in this process: the settings it pushes with, and its exit code.
+#include "headless.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -113,6 +115,9 @@ private Q_SLOTS:
     void queuedCardReachesTheWeb();
     void stopMidPushLosesNothing();
     void oneAgentPerSettingsFile();
+    void pushFollowsTheSettingsFile_data();
+    void pushFollowsTheSettingsFile();
+    void failedStartIsNotSuccess();
 };
 
 void TestHeadless::init()
@@ -209,6 +214,61 @@ void TestHeadless::oneAgentPerSettingsFile()
     QVERIFY(after.finishedWith0(10000));
     QVERIFY(beside.finishedWith0(10000));
 #endif
+}
+
+void TestHeadless::pushFollowsTheSettingsFile_data()
+{
+    QTest::addColumn<QString>("topluGonderim");
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("TopluGonderim=1 sends batches") << "1" << true;
+    QTest::newRow("TopluGonderim=0 sends card by card") << "0" << false;
+}
+
+// The headless agent reads the push settings as the window does: TopluGonderim and ListeFiyati.
+void TestHeadless::pushFollowsTheSettingsFile()
+{
+    QFETCH(QString, topluGonderim);
+    QFETCH(bool, batched);
+    exec(erpDatabase(),
+         QStringLiteral(
+             "INSERT INTO StokKart (Kod, Aciklama, Islemli, Fiyat1, Fiyat2) VALUES ('A1', 'Çay', b'1', 7, 8);"
+             "INSERT INTO SENK (ALAN_ID) VALUES ('A1')"));
+    Folder folder;
+    QFile ini(folder.path(QStringLiteral("Pavora.INI")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("ListeFiyati=Fiyat1\r\nTopluGonderim=%1\r\n").arg(topluGonderim).toLatin1());
+    ini.close();
+    QStringList out;
+    pavora::HeadlessAgent agent(ini.fileName(), nullptr, [&](const QString& entry) { out << entry; });
+    const qint64 offset = generalLogSize();
+
+    agent.tick();
+
+    QCOMPARE(queued(), 0);
+    QVERIFY2(!out.join(u'\n').contains(QStringLiteral(" error ")), qPrintable(out.join(u'\n')));
+    QCOMPARE(scalar(webDatabase(), QStringLiteral("SELECT Fiyat FROM StokKarti WHERE Kod='A1'")).toDouble(),
+             7.0);
+    bool batchScript = false;
+    for (const LogEntry& e : generalLogEntries(offset))
+        batchScript = batchScript || e.text.contains(QStringLiteral("PavoraTopluGonderim"));
+    QCOMPARE(batchScript, batched);
+}
+
+// A start that fails ends with an exit code a service manager sees as a failure.
+void TestHeadless::failedStartIsNotSuccess()
+{
+    Folder folder;
+    QStringList written;
+    // Standard output gone: the first entry of the start cannot be written.
+    const int code =
+        pavora::runHeadlessAgent(folder.path(QStringLiteral("Pavora.INI")), [&](const QString& entry) {
+            written << entry;
+            throw std::runtime_error("standard output is closed");
+        });
+    QVERIFY(code != 0);
+    QCOMPARE(written.size(), 2); // the start's note, then the error report
+    QVERIFY2(written.last().contains(QStringLiteral("standard output is closed")),
+             qPrintable(written.last()));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -162,10 +162,10 @@ void TestStalledErp::serverStopsDuringAPush()
     };
 
     SyncEnv env;
-    env.data.ADOConnection1.setConnectionString(erpOdbcConnectionString(testErpLogin()) +
-                                                QStringLiteral(";SERVER=localhost;SOCKET=") + erp.socket());
+    env.data.erp.setConnectionString(erpOdbcConnectionString(testErpLogin()) +
+                                     QStringLiteral(";SERVER=localhost;SOCKET=") + erp.socket());
     const int timeout = 2;
-    env.data.ADOConnection1.setTimeouts({.login = timeout, .statement = timeout});
+    env.data.erp.setTimeouts({.login = timeout, .statement = timeout});
     // The server stops while the third card is due: its web write goes through, its dequeue waits.
     env.host.onPump = [&](int pump) {
         if (pump == 3)
@@ -178,7 +178,7 @@ void TestStalledErp::serverStopsDuringAPush()
     const qint64 tick = clock.elapsed();
     QVERIFY2(lost.contains(QStringLiteral("Lost connection to server during query")), qPrintable(lost));
     QVERIFY2(tick < (timeout + 5) * 1000, qPrintable(QString::number(tick)));
-    QVERIFY(!env.data.ADOConnection1.isOpen());
+    QVERIFY(!env.data.erp.isOpen());
     QVERIFY(!env.sync.runInProgress());
     QCOMPARE(webCodes(), codes(cards).mid(0, 3));
 

@@ -1,5 +1,6 @@
 // The product push, the change-queue cycle and the bulk web commands on the real servers, with a
 // recording stand-in for the main window.
+#include "stampclock.h"
 #include "syncfixture.h"
 
 #include <QRegularExpression>
@@ -77,6 +78,10 @@ private Q_SLOTS:
     void pumpSchedule_data();
     void pumpSchedule();
     void stopRequest();
+    void rowChangeDuringThePush_data();
+    void rowChangeDuringThePush();
+    void stampFromTheClock_data();
+    void stampFromTheClock();
     void failedRunReturnsToIdle_data();
     void failedRunReturnsToIdle();
     void eventsNestedInThePump_data();
@@ -200,8 +205,8 @@ void TestSync::rowValues()
     QFETCH(QString, priceColumn);
     addCards({card});
     env->host.priceListText = priceList;
-    env->data.qUrunKart1.setText(QStringLiteral("SELECT * FROM VStokKart"));
-    env->data.qUrunKart1.open();
+    env->data.stockCards.setText(QStringLiteral("SELECT * FROM VStokKart"));
+    env->data.stockCards.open();
 
     const QDateTime before = QDateTime::currentDateTime();
     env->sync.dataTransfer();
@@ -223,8 +228,8 @@ void TestSync::emptySourceColumns()
 {
     // Every column of the card but its code is NULL: texts are written empty, numbers 0, the flag false.
     exec(erpDatabase(), QStringLiteral("INSERT INTO StokKart (Kod) VALUES ('N1')"));
-    env->data.qUrunKart1.setText(QStringLiteral("SELECT * FROM VStokKart"));
-    env->data.qUrunKart1.open();
+    env->data.stockCards.setText(QStringLiteral("SELECT * FROM VStokKart"));
+    env->data.stockCards.open();
     env->sync.dataTransfer();
     QCOMPARE(webRows(QStringLiteral("N1")), (QList<QStringList>{{"N1", "", "", "", "0", "0", "0", "0", "0",
                                                                  "0", "1", "", "", "", "", "0"}}));
@@ -255,7 +260,7 @@ void TestSync::runFeedback()
     QFETCH(int, moves);
     addCards(numberedCards(cards));
     env->openMarkedCards();
-    Query& q = env->data.qUrunKart1;
+    Query& q = env->data.stockCards;
     for (int row = 1; row < startRow; ++row)
         q.next();
     env->cardMoves = 0;
@@ -316,7 +321,7 @@ void TestSync::pumpSchedule()
     pumpclock::setDeadline(deadline);
     env->host.onProgress = [&](int) { env->clock.now += msPerRow; };
     QList<int> pumped;
-    env->host.onPump = [&](int) { pumped << env->data.qUrunKart1.recNo(); };
+    env->host.onPump = [&](int) { pumped << env->data.stockCards.recNo(); };
 
     env->sync.dataTransfer();
 
@@ -359,6 +364,78 @@ void TestSync::stopRequest()
     QCOMPARE(env->host.caption, QStringLiteral("Başlat"));
     QVERIFY(!env->host.busy);
     QVERIFY(!env->sync.runInProgress());
+}
+
+void TestSync::rowChangeDuringThePush_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::addColumn<int>("pump");    // the pump in which the stock-card list is moved
+    QTest::addColumn<int>("movedTo"); // as a click in the product browser's grid moves it
+    QTest::addColumn<QList<int>>("progress");
+    QTest::newRow("card by card, back to the first card") << false << 3 << 1 << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("card by card, on to the last card") << false << 3 << 6 << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("batched, on to the last card") << true << 1 << 6 << QList<int>{6};
+}
+
+// The run owns its place in the list: every card is sent once and leaves the queue, and the list is
+// back on the run's row after the pump, so "Tümü Ürünleri Gönder" reports what it did.
+void TestSync::rowChangeDuringThePush()
+{
+    QFETCH(bool, batched);
+    QFETCH(int, pump);
+    QFETCH(int, movedTo);
+    QFETCH(QList<int>, progress);
+    const QList<Card> cards = numberedCards(6);
+    addCards(cards);
+    enqueue(codes(cards));
+    env->openMarkedCards();
+    env->host.batched = batched;
+    env->host.onPump = [&](int n) {
+        if (n == pump)
+            env->data.stockCards.moveTo(movedTo);
+    };
+    const qint64 offset = generalLogSize();
+
+    env->sync.sendAll();
+
+    QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(webCodes(), codes(cards));
+    QCOMPARE(queuedCodes(), QStringList{});
+    QCOMPARE(env->host.progressPositions, progress);
+    if (!batched) {
+        const QStringList web = executedStatements(QStringLiteral("web"), offset);
+        QCOMPARE(web.filter(QRegularExpression(QStringLiteral("^(Insert Into|UPDATE  StokKarti)"))).size(),
+                 6);
+    }
+    QCOMPARE(env->host.balloon, updatedBalloon(6));
+}
+
+void TestSync::stampFromTheClock_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("card by card") << false;
+    QTest::newRow("batched") << true;
+}
+
+// The web row's time stamp is the core clock's time at the write.
+void TestSync::stampFromTheClock()
+{
+    QFETCH(bool, batched);
+    const QDateTime at(QDate(2026, 3, 9), QTime(14, 32, 5, 17));
+    stampclock::setSource([&] { return at; });
+    const QList<Card> cards = numberedCards(2);
+    addCards(cards);
+    env->openMarkedCards();
+    env->host.batched = batched;
+
+    env->sync.sendAll();
+    stampclock::setSource({});
+
+    QCOMPARE(env->host.errors, QStringList{});
+    const QList<QStringList> stamps =
+        rows(webDatabase(), QStringLiteral("SELECT DISTINCT GuncellemeTarihi FROM StokKarti"));
+    QCOMPARE(stamps.size(), 1);
+    QVERIFY2(stamps[0][0].startsWith(QStringLiteral("2026-03-09 14:32:05")), qPrintable(stamps[0][0]));
 }
 
 void TestSync::failedRunReturnsToIdle_data()
@@ -575,7 +652,7 @@ void TestSync::idleTick()
     // Nothing reached the web server: no connection, no statement.
     QCOMPARE(userConnections(QStringLiteral("web")), 0);
     QCOMPARE(userCommands(QStringLiteral("web")), 0);
-    QVERIFY(!env->data.FDConnection1.isOpen());
+    QVERIFY(!env->data.web.isOpen());
 }
 
 void TestSync::busyTick_data()
@@ -611,10 +688,10 @@ void TestSync::busyTick()
     enqueue(queue);
     // The web connection still has its start values: the tick must connect with the web login.
     resetWeb(webStartAccount().database);
-    env->data.FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
-                                      .SrvUser = webStartAccount().user,
-                                      .SrvPass = webStartAccount().password,
-                                      .SrvDB = webStartAccount().database});
+    env->data.web.setLogin({.SrvName = QStringLiteral("localhost"),
+                            .SrvUser = webStartAccount().user,
+                            .SrvPass = webStartAccount().password,
+                            .SrvDB = webStartAccount().database});
     QSet<QString> distinct;
     for (const QString& code : queue) {
         if (!code.isNull())
@@ -638,7 +715,7 @@ void TestSync::busyTick()
              QStringList{"0"});
     QCOMPARE(queuedCodes(), remaining);
     QCOMPARE(env->host.label, count);
-    QVERIFY(!env->data.FDConnection1.isOpen());
+    QVERIFY(!env->data.web.isOpen());
 
     const QStringList oneTick{"label " + count,
                               "log " + count + " Ürün.",
@@ -748,7 +825,7 @@ void TestSync::sendGroups()
     exec(webDatabase(),
          QStringLiteral("INSERT INTO grup (Kod, Aciklama, FirmaId) VALUES ('ESKI', 'eski', '3')"));
     int moves = 0;
-    env->data.qGrup1.setAfterMove([&] { ++moves; });
+    env->data.erpGroups.setAfterMove([&] { ++moves; });
 
     const qint64 offset = generalLogSize();
     env->sync.sendGroups();

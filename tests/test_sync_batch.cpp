@@ -159,7 +159,7 @@ void TestSyncBatch::failingBatch()
     QCOMPARE(webRows(QStringLiteral("K0500")).value(0), cards[499].webValues());
     QCOMPARE(queuedCodes(), all.mid(500));
     QCOMPARE(env->host.progressPositions, QList<int>{500});
-    QCOMPARE(env->data.qUrunKart1.recNo(), 501); // where the next run starts
+    QCOMPARE(env->data.stockCards.recNo(), 501); // where the next run starts
     QCOMPARE(env->host.log, QStringList{kSending});
     QVERIFY(!env->sync.runInProgress());
 
@@ -226,9 +226,9 @@ void TestSyncBatch::erpFailsWhileTheNextBatchIsWritten()
     QCOMPARE(queuedCodes(), all);
     QCOMPARE(env->host.progressPositions, (QList<int>{500, 1000}));
     QVERIFY(!env->sync.runInProgress());
-    env->data.FDQuery1.setText(QStringLiteral("SELECT COUNT(*) AS n FROM StokKarti"));
-    env->data.FDQuery1.open();
-    QCOMPARE(env->data.FDQuery1.asInteger(QStringLiteral("n")), 1000);
+    env->data.webStatement.setText(QStringLiteral("SELECT COUNT(*) AS n FROM StokKarti"));
+    env->data.webStatement.open();
+    QCOMPARE(env->data.webStatement.asInteger(QStringLiteral("n")), 1000);
 
     exec(erpDatabase(), QStringLiteral("DROP TRIGGER SenkKilitli"));
     env->host.onPump = {};
@@ -293,16 +293,16 @@ void TestSyncBatch::singleStatementsAfterABatchCarryNoSecond()
     env->host.onPump = [&](int pump) {
         if (pump == 2)
             inPump = errorOf([&] {
-                env->data.FDQuery1.setText(QStringLiteral("SELECT 1; DELETE FROM StokKarti"));
-                env->data.FDQuery1.open();
+                env->data.webStatement.setText(QStringLiteral("SELECT 1; DELETE FROM StokKarti"));
+                env->data.webStatement.open();
             });
     };
     env->sync.dataTransfer();
     QCOMPARE(webCodes(), codes(cards));
 
     const QString after = errorOf([&] {
-        env->data.FDQuery1.setText(QStringLiteral("SELECT 1; DELETE FROM StokKarti"));
-        env->data.FDQuery1.open();
+        env->data.webStatement.setText(QStringLiteral("SELECT 1; DELETE FROM StokKarti"));
+        env->data.webStatement.open();
     });
     QVERIFY2(inPump.contains(QStringLiteral("SQL syntax")), qPrintable(inPump));
     QVERIFY2(after.contains(QStringLiteral("SQL syntax")), qPrintable(after));

@@ -124,7 +124,7 @@ void TestSyncFaults::webOutageOverSeveralTicks()
             // Each tick ends at the connect: the steps after it leave no trace.
             QCOMPARE(env->host.log, QStringList{"5 Ürün."});
             QCOMPARE(env->host.status, QString());
-            QVERIFY(!env->data.FDConnection1.isOpen());
+            QVERIFY(!env->data.web.isOpen());
             QVERIFY(!env->sync.runInProgress());
             QCOMPARE(env->host.caption, QStringLiteral("Başlat"));
             QCOMPARE(queuedCodes(), codes(cards));
@@ -188,7 +188,7 @@ void TestSyncFaults::rewriteFailsAfterAChange()
     QStringList queued = (batched ? codes(cards) : codes(cards).mid(1)) << card.kod;
     queued.sort();
     QCOMPARE(queuedCodes(), queued);
-    QVERIFY(env->data.ADOConnection1.isOpen());
+    QVERIFY(env->data.erp.isOpen());
 
     outage.reset();
     env->host.onProgress = nullptr;

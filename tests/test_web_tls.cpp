@@ -396,12 +396,12 @@ void TestWebTls::cycleCarriesItToLaterCommands()
     env.sync.runQueueCycle();
     QCOMPARE(test::queuedCodes(), QStringList{});
     QCOMPARE(test::webCodes(), test::codes(cards));
-    QVERIFY(!env.data.FDConnection1.isOpen());
+    QVERIFY(!env.data.web.isOpen());
 
     // A bulk command's statement, after the cycle closed the connection, opens it with the same login.
-    env.data.FDQuery1.setText(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
-    env.data.FDQuery1.open();
-    QVERIFY(!env.data.FDQuery1.asText(QStringLiteral("Value")).isEmpty());
+    env.data.webStatement.setText(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+    env.data.webStatement.open();
+    QVERIFY(!env.data.webStatement.asText(QStringLiteral("Value")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWebTls)

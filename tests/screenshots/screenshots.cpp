@@ -70,20 +70,20 @@ void run(const QString& settingsPath, const QDir& out)
     loadSettings(settingsPath, ayarlar1, web);
 
     DataComponents data;
-    data.ADOConnection1.setConnectionString(erpOdbcConnectionString(erpLoginFrom(ayarlar1)));
-    TUrunler1 urunler1(data.qUrunKart1);
-    data.qUrunKart1.setAfterMove([&] { urunler1.updateRowIndicator(); });
+    data.erp.setConnectionString(erpOdbcConnectionString(erpLoginFrom(ayarlar1)));
+    TUrunler1 urunler1(data.stockCards);
+    data.stockCards.setAfterMove([&] { urunler1.updateRowIndicator(); });
 
-    data.qUrunKart1.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
-    data.qUrunKart1.open();
+    data.stockCards.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
+    data.stockCards.open();
     urunler1.show();
     settle(urunler1);
-    data.qUrunKart1.moveTo(3);
+    data.stockCards.moveTo(3);
     save(urunler1, out, QStringLiteral("urunler1.png"));
 
     urunler1.Edit1->setText(QStringLiteral("12"));
     urunler1.SpeedButton3->click();
-    if (!data.qUrunKart1.isOpen())
+    if (!data.stockCards.isOpen())
         throw std::runtime_error("the search failed");
     save(urunler1, out, QStringLiteral("urunler1-ara.png"));
     urunler1.hide();

@@ -102,14 +102,12 @@ public:
     }
     void setAutoSync(bool running) override { autoSync = running; }
 
-    QString runCaption() const override { return caption; }
     void setRunCaption(const QString& text) override
     {
         caption = text;
         trace << QStringLiteral("caption ") + text;
     }
-    QString priceList() const override { return priceListText; }
-    bool batchedPush() const override { return batched; }
+    PushSettings pushSettings() const override { return {.priceList = priceListText, .batched = batched}; }
     QString firmNumber() const override { return firmText; }
     WebLogin webLogin() const override { return login; }
     void setQueueCount(const QString& text) override
@@ -177,19 +175,19 @@ struct SyncEnv
     {
         resetErp();
         resetWeb();
-        data.ADOConnection1.setConnectionString(erpOdbcConnectionString(testErpLogin()));
-        data.FDConnection1.setLogin({.SrvName = QStringLiteral("localhost"),
-                                     .SrvUser = QStringLiteral("web"),
-                                     .SrvPass = QStringLiteral("web"),
-                                     .SrvDB = webDatabase()});
-        data.qUrunKart1.setAfterMove([this] { ++cardMoves; });
+        data.erp.setConnectionString(erpOdbcConnectionString(testErpLogin()));
+        data.web.setLogin({.SrvName = QStringLiteral("localhost"),
+                           .SrvUser = QStringLiteral("web"),
+                           .SrvPass = QStringLiteral("web"),
+                           .SrvDB = webDatabase()});
+        data.stockCards.setAfterMove([this] { ++cardMoves; });
     }
 
     // What the connect command leaves behind: the stock cards marked Islemli, on the first row.
     void openMarkedCards()
     {
-        data.qUrunKart1.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
-        data.qUrunKart1.open();
+        data.stockCards.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Islemli=1 "));
+        data.stockCards.open();
     }
 };
 
