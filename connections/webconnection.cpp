@@ -21,6 +21,11 @@ WebTls webTlsMode(const QString& srvTls)
     throw Error(QStringLiteral("Geçersiz şifreli bağlantı ayarı (SrvTLS): ") + srvTls);
 }
 
+void WebConnection::CloseMysql::operator()(st_mysql* mysql) const
+{
+    mysql_close(mysql);
+}
+
 WebConnection::WebConnection() = default;
 
 WebConnection::~WebConnection()
@@ -30,7 +35,7 @@ WebConnection::~WebConnection()
 
 void WebConnection::fail()
 {
-    fail(mysql_errno(m_mysql), QString::fromUtf8(mysql_error(m_mysql)));
+    fail(mysql_errno(m_mysql.get()), QString::fromUtf8(mysql_error(m_mysql.get())));
 }
 
 void WebConnection::fail(unsigned code, const QString& message)
@@ -47,7 +52,8 @@ void WebConnection::doOpen()
 {
     doClose();
     const WebTls tls = webTlsMode(m_login.SrvTLS);
-    MYSQL* mysql = mysql_init(nullptr);
+    MysqlHandle handle(mysql_init(nullptr));
+    MYSQL* mysql = handle.get();
     if (!mysql)
         throw DbError(QStringLiteral("Out of memory"));
     const unsigned connectTimeout = 10, ioTimeout = 60;
@@ -57,36 +63,33 @@ void WebConnection::doOpen()
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // With no CA file given, the library checks the certificate against the system's store: OpenSSL's
     // default paths (the CA bundle of the ca-certificates package) on Linux, Schannel's on Windows.
+    // A library that refuses either option would connect with less protection than asked for: no
+    // connection then.
     const my_bool enforce = tls != WebTls::Off, verify = tls == WebTls::Verified;
-    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
-    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    if (mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce) != 0 ||
+        mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify) != 0)
+        throw DbError(QStringLiteral("TLS/SSL error: the client library does not accept the encryption "
+                                     "setting (SrvTLS=%1)")
+                          .arg(m_login.SrvTLS));
     const QByteArray host = m_login.SrvName.toUtf8(), user = m_login.SrvUser.toUtf8(),
                      password = m_login.SrvPass.toUtf8(), database = m_login.SrvDB.toUtf8();
     // Port 0: the client library's default (MYSQL_TCP_PORT, or the socket for "localhost").
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : database.constData(), 0, nullptr, 0)) {
-        const QString message = QString::fromUtf8(mysql_error(mysql));
-        mysql_close(mysql);
-        throw DbError(message);
-    }
+                            database.isEmpty() ? nullptr : database.constData(), 0, nullptr, 0))
+        throw DbError(QString::fromUtf8(mysql_error(mysql)));
     // Without the certificate check, this client library falls back to a plain session when the server
     // offers no TLS. Refuse it here, before any statement, with the text the library gives when it
     // refuses by itself. Only a null cipher means no TLS: Schannel under Wine names an empty one.
-    if (tls != WebTls::Off && !mysql_get_ssl_cipher(mysql)) {
-        mysql_close(mysql);
+    if (tls != WebTls::Off && !mysql_get_ssl_cipher(mysql))
         throw DbError(QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it"));
-    }
-    m_mysql = mysql;
+    m_mysql = std::move(handle);
 }
 
 void WebConnection::doClose()
 {
     m_multiStatements = false;
     m_inFlight = false;
-    if (m_mysql) {
-        mysql_close(m_mysql);
-        m_mysql = nullptr;
-    }
+    m_mysql.reset();
 }
 
 QString WebConnection::substitute(const SqlText& sql, const std::vector<ParamValue>& values) const
@@ -111,7 +114,7 @@ QString WebConnection::substitute(const SqlText& sql, const std::vector<ParamVal
             const QByteArray raw = v.text.toUtf8();
             QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
             const unsigned long n =
-                m_mysql ? mysql_real_escape_string(m_mysql, escaped.data(), raw.constData(), raw.size())
+                m_mysql ? mysql_real_escape_string(m_mysql.get(), escaped.data(), raw.constData(), raw.size())
                         : mysql_escape_string(escaped.data(), raw.constData(), raw.size());
             escaped.truncate(qsizetype(n));
             out += u'\'' + QString::fromUtf8(escaped) + u'\'';
@@ -149,11 +152,11 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
     setMultiStatements(false);
     const QByteArray text = substitute(sql, values).toUtf8();
     ++m_requests;
-    if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+    if (mysql_real_query(m_mysql.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
-    MYSQL_RES* res = mysql_store_result(m_mysql);
+    MYSQL_RES* res = mysql_store_result(m_mysql.get());
     if (!res) {
-        if (mysql_field_count(m_mysql) != 0)
+        if (mysql_field_count(m_mysql.get()) != 0)
             fail();
         if (result)
             result->setColumns({});
@@ -197,8 +200,8 @@ void WebConnection::setMultiStatements(bool on)
     if (m_multiStatements == on)
         return;
     ++m_requests;
-    if (mysql_set_server_option(m_mysql, on ? MYSQL_OPTION_MULTI_STATEMENTS_ON
-                                            : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+    if (mysql_set_server_option(m_mysql.get(), on ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                                  : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
         fail();
     m_multiStatements = on;
 }
@@ -230,7 +233,7 @@ void WebConnection::sendScript(const QStringList& statements)
     const QByteArray text = statements.join(QStringLiteral(";\n")).toUtf8();
     setMultiStatements(true);
     ++m_requests;
-    if (mysql_send_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+    if (mysql_send_query(m_mysql.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
     m_inFlight = true;
 }
@@ -240,23 +243,23 @@ void WebConnection::finishScript()
     if (!m_inFlight)
         throw DbError(QStringLiteral("No script was sent"));
     m_inFlight = false;
-    int status = mysql_read_query_result(m_mysql) ? 1 : 0;
+    int status = mysql_read_query_result(m_mysql.get()) ? 1 : 0;
     // Every result up to the failing statement's error is read: the connection takes no other command
     // before that.
     while (status == 0) {
-        if (MYSQL_RES* res = mysql_store_result(m_mysql))
+        if (MYSQL_RES* res = mysql_store_result(m_mysql.get()))
             mysql_free_result(res);
-        else if (mysql_field_count(m_mysql) != 0)
+        else if (mysql_field_count(m_mysql.get()) != 0)
             break;
-        status = mysql_next_result(m_mysql);
+        status = mysql_next_result(m_mysql.get());
     }
-    if (status > 0 || mysql_errno(m_mysql) != 0) {
-        const unsigned code = mysql_errno(m_mysql);
-        const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    if (status > 0 || mysql_errno(m_mysql.get()) != 0) {
+        const unsigned code = mysql_errno(m_mysql.get());
+        const QString message = QString::fromUtf8(mysql_error(m_mysql.get()));
         // The mode goes back off at once; where even that fails, the next statement tries again, and
         // fail() closes a broken link.
         ++m_requests;
-        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
+        if (mysql_set_server_option(m_mysql.get(), MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
             m_multiStatements = false;
         fail(code, message);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "connection.h"
 #include "logins.h"
 
@@ -66,7 +68,13 @@ private:
     [[noreturn]] void fail(unsigned code, const QString& message);
     WebLogin m_login;
     void setMultiStatements(bool on);
-    st_mysql* m_mysql = nullptr;
+    // The client library's session handle, closed by its owner on every path.
+    struct CloseMysql
+    {
+        void operator()(st_mysql* mysql) const;
+    };
+    using MysqlHandle = std::unique_ptr<st_mysql, CloseMysql>;
+    MysqlHandle m_mysql;
     quint64 m_requests = 0;
     bool m_multiStatements = false;
     bool m_inFlight = false;
