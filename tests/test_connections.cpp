@@ -57,6 +57,9 @@ private Q_SLOTS:
     void sqlTextMarkers();
     void connectionString_data();
     void connectionString();
+    void windowsAuthentication();
+    void sessionStatements_data();
+    void sessionStatements();
 
     void sides_data();
     void namedParametersAndTrailingText_data() { sides_data(); }
@@ -165,6 +168,35 @@ void TestConnections::connectionString()
     const ErpLogin login{server, QStringLiteral("sa"), password, QStringLiteral("QO_FIRMA"),
                          QStringLiteral("1")};
     QCOMPARE(erpOdbcConnectionString(login, dataSources, drivers), expected);
+}
+
+void TestConnections::windowsAuthentication()
+{
+    const ErpLogin login{QStringLiteral("srv"), QString(), QStringLiteral("ignored"),
+                         QStringLiteral("QO_FIRMA"), QStringLiteral("1")};
+    QCOMPARE(erpOdbcConnectionString(login, {}, {QStringLiteral("ODBC Driver 17 for SQL Server")}),
+             QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};SERVER=srv;Trusted_Connection=yes;"
+                            "DATABASE=QO_FIRMA"));
+    QCOMPARE(erpOdbcConnectionString(login, {QStringLiteral("srv")}, {}),
+             QStringLiteral("DSN=srv;Trusted_Connection=yes;DATABASE=QO_FIRMA"));
+}
+
+void TestConnections::sessionStatements_data()
+{
+    QTest::addColumn<QString>("dbms");
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("SQL Server") << "Microsoft SQL Server"
+                                << QStringList{"SET LOCK_TIMEOUT 3000", "SET DEADLOCK_PRIORITY LOW"};
+    QTest::newRow("the MariaDB stand-in")
+        << "MariaDB" << QStringList{"SET SESSION innodb_lock_wait_timeout=3"};
+    QTest::newRow("another server") << "PostgreSQL" << QStringList{};
+}
+
+void TestConnections::sessionStatements()
+{
+    QFETCH(QString, dbms);
+    QFETCH(QStringList, statements);
+    QCOMPARE(erpSessionStatements(dbms, {.lock = 3}), statements);
 }
 
 void TestConnections::sides_data()
@@ -352,6 +384,9 @@ void TestConnections::erpTransaction_data()
     QTest::newRow("committed") << "commit" << 1;
     QTest::newRow("rolled back") << "rollback" << 2;
     QTest::newRow("statement error inside") << "error" << 2;
+    QTest::newRow("statement time-out inside") << "time-out" << 2;
+    QTest::newRow("lock time-out inside") << "lock" << 2;
+    QTest::newRow("closed inside") << "close" << 2;
     QTest::newRow("link lost inside") << "link lost" << 2;
 }
 
@@ -362,10 +397,20 @@ void TestConnections::erpTransaction()
     QFETCH(QString, ending);
     QFETCH(int, rowsAfter);
     Probe p(true);
+    p.erp.setTimeouts({.lock = 1});
     const QString count = QStringLiteral("SELECT COUNT(*) FROM probe");
     Query q(p.erp, QStringLiteral("q"));
     q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (1), (2)"));
     q.execute();
+    const auto session = [&] {
+        q.setText(QStringLiteral("SELECT CONNECTION_ID() AS id"));
+        q.open();
+        return q.asText(QStringLiteral("id"));
+    };
+    const QString before = session();
+    // A user's session of its own, holding a lock that the transaction runs into.
+    ErpConnection user;
+    user.setConnectionString(erpOdbcConnectionString(testErpLogin()));
 
     {
         ErpTransaction transaction(p.erp);
@@ -379,6 +424,29 @@ void TestConnections::erpTransaction()
         } else if (ending == QLatin1String("error")) {
             q.setText(QStringLiteral("SELECT * FROM NoSuchTable"));
             QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        } else if (ending == QLatin1String("time-out")) {
+            // Longer than the data source's statement time-out.
+            q.setText(QStringLiteral("SELECT SLEEP(30) FROM probe"));
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+            // Rolled back at once: a transaction that went on would be refused here.
+            q.setText(count);
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        } else if (ending == QLatin1String("lock")) {
+            test::exec(p.database,
+                       QStringLiteral("DROP TABLE IF EXISTS held; CREATE TABLE held(i INT PRIMARY "
+                                      "KEY); INSERT INTO held VALUES (1)"));
+            ErpTransaction editing(user);
+            Query edit(user, QStringLiteral("edit"));
+            edit.setText(QStringLiteral("UPDATE held SET i=2"));
+            edit.execute();
+            q.setText(QStringLiteral("SELECT * FROM held"));
+            QVERIFY_THROWS_EXCEPTION(ErpLockConflict, q.open());
+        } else if (ending == QLatin1String("close")) {
+            p.erp.close();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                test::scalar({}, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                "WHERE USER='erp'")),
+                QStringLiteral("0"), 5000);
         } else {
             test::killConnections(QStringLiteral("erp"));
             q.setText(count);
@@ -392,6 +460,10 @@ void TestConnections::erpTransaction()
     q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (3)"));
     q.execute();
     QCOMPARE(test::rows(p.database, count), QList<QStringList>{QStringList{QString::number(rowsAfter + 1)}});
+    // A time-out or a lock conflict is no lost link: the same session carries on.
+    if (ending == QLatin1String("time-out") || ending == QLatin1String("lock") ||
+        ending == QLatin1String("error"))
+        QCOMPARE(session(), before);
 }
 
 void TestConnections::erpValuesArriveWhole_data()
