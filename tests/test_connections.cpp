@@ -75,6 +75,7 @@ private Q_SLOTS:
     void serverErrorIsClean_data() { sides_data(); }
     void serverErrorIsClean();
 
+    void erpErrorAfterFirstResult();
     void erpTransaction_data();
     void erpTransaction();
     void erpValuesArriveWhole_data();
@@ -375,6 +376,33 @@ void TestConnections::serverErrorIsClean()
         QVERIFY2(!e.message().contains(QStringLiteral("SELECT")), qPrintable(e.message()));
     }
     QVERIFY(!q.isOpen());
+}
+
+// An error that comes after a first result (a trigger's, a procedure's) is an error of the statement,
+// whether its rows are read or not.
+void TestConnections::erpErrorAfterFirstResult()
+{
+    Probe p(true);
+    test::exec(p.database, QStringLiteral("DROP PROCEDURE IF EXISTS failsLate"));
+    test::exec(p.database, QStringLiteral("CREATE PROCEDURE failsLate() BEGIN SELECT 1 AS a; "
+                                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'late failure'; END"));
+    Query q(p.erp, QStringLiteral("q"));
+    q.setText(QStringLiteral("CALL failsLate()"));
+    for (const bool rows : {true, false}) {
+        try {
+            if (rows)
+                q.open();
+            else
+                q.execute();
+            QFAIL("expected an error");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("late failure")), qPrintable(e.message()));
+        }
+    }
+    // The connection is free for the next statement.
+    q.setText(QStringLiteral("SELECT 2 AS b"));
+    q.open();
+    QCOMPARE(q.asText(QStringLiteral("b")), QStringLiteral("2"));
 }
 
 void TestConnections::erpTransaction_data()
