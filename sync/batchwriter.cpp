@@ -10,6 +10,9 @@ namespace pavora {
 namespace {
 
 const int batchCards = 500;
+// At most this many codes in one ERP statement: SQL Server escalates a statement's row locks to a
+// lock on the whole table at 5,000, which would stop every ERP user's save while it is held.
+const qsizetype erpStatementCodes = 500;
 // The VALUES text of one batch, in UTF-8 bytes: well within the packet size that servers accept by
 // default (4 MiB and more since MySQL 5.6 and MariaDB 10.2).
 const qsizetype batchBytes = 1024 * 1024;
@@ -224,35 +227,54 @@ std::vector<BatchWriter::BatchCard> BatchWriter::dequeueBatch(const std::vector<
         sent.insert(card.read);
     }
     Query& queue = m_data.dequeue;
-    return dequeueUnlessChanged(
-        m_data.erp,
-        [&] {
-            queue.setText(
-                QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(codes.size())));
-            bindAll(queue, codes);
-            queue.execute();
-        },
-        [&] {
-            queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
-                              .arg(cardSourceNames(priceColumn).join(u','), markers(codes.size())));
-            bindAll(queue, codes);
-            queue.open();
-            const CardSource columns(queue, priceColumn);
-            const ResultSet& current = queue.result();
-            QSet<QString> changed;
-            for (int row = 0; row < current.rowCount(); ++row) {
-                if (!sent.contains(sourceCells(current, row, columns)))
-                    changed.insert(current.text(row, columns.indices().front()));
-            }
-            // Every card of a changed code goes again, so that duplicates of a code end as card by card.
-            std::vector<BatchCard> again;
-            for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
-                if (changed.contains(current.text(row, columns.indices().front())))
-                    again.push_back(batchCard(current, row, columns));
-            }
-            queue.close();
-            return again;
-        });
+    try {
+        std::vector<BatchCard> again = dequeueUnlessChanged(
+            m_data.erp,
+            [&] {
+                for (qsizetype i = 0; i < codes.size(); i += erpStatementCodes) {
+                    const QStringList part = codes.mid(i, erpStatementCodes);
+                    queue.setText(
+                        QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(part.size())));
+                    bindAll(queue, part);
+                    queue.execute();
+                }
+            },
+            [&] {
+                std::vector<BatchCard> again;
+                for (qsizetype i = 0; i < codes.size(); i += erpStatementCodes)
+                    changedCards(queue, codes.mid(i, erpStatementCodes), sent, priceColumn, again);
+                return again;
+            });
+        m_conflicts.reset();
+        return again;
+    } catch (const ErpLockConflict& conflict) {
+        if (!m_conflicts.leaveForNextTick(conflict, codes))
+            throw;
+        return {};
+    }
+}
+
+void BatchWriter::changedCards(Query& queue, const QStringList& codes, const QSet<QByteArray>& sent,
+                               const QString& priceColumn, std::vector<BatchCard>& again) const
+{
+    // Every column, matched by name as the card-by-card read matches them: a select list typed here
+    // would compare by the database's collation, where "Islemli" is not "ISLEMLI".
+    queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
+    bindAll(queue, codes);
+    queue.open();
+    const CardSource columns(queue, priceColumn);
+    const ResultSet& current = queue.result();
+    QSet<QString> changed;
+    for (int row = 0; row < current.rowCount(); ++row) {
+        if (!sent.contains(sourceCells(current, row, columns)))
+            changed.insert(current.text(row, columns.indices().front()));
+    }
+    // Every card of a changed code goes again, so that duplicates of a code end as card by card.
+    for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
+        if (changed.contains(current.text(row, columns.indices().front())))
+            again.push_back(batchCard(current, row, columns));
+    }
+    queue.close();
 }
 
 } // namespace pavora

@@ -2,8 +2,10 @@
 
 #include "cardcolumns.h"
 #include "datacomponents.h"
+#include "erpdequeue.h"
 #include "synchost.h"
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -20,7 +22,10 @@ public:
     // row to go on from, the source standing on it (the push's pump; see ProductPush::resume).
     using Resume = std::function<int(int row)>;
 
-    BatchWriter(DataComponents& data, SyncHost& host) : m_data(data), m_host(host) {}
+    BatchWriter(DataComponents& data, SyncHost& host, DequeueConflicts& conflicts)
+        : m_data(data), m_host(host), m_conflicts(conflicts)
+    {
+    }
 
     void run(const Resume& resume);
 
@@ -39,9 +44,13 @@ private:
     void rewriteChanged(std::vector<BatchCard>& batch, std::vector<BatchCard> again,
                         const QString& priceColumn);
     BatchCard batchCard(const ResultSet& rows, int row, const CardSource& source) const;
+    // Appends to `again` the cards of these codes whose values now differ from every one sent.
+    void changedCards(Query& queue, const QStringList& codes, const QSet<QByteArray>& sent,
+                      const QString& priceColumn, std::vector<BatchCard>& again) const;
 
     DataComponents& m_data;
     SyncHost& m_host;
+    DequeueConflicts& m_conflicts;
 };
 
 } // namespace pavora

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "erpconnection.h"
+#include "feedback.h"
+
+#include <QStringList>
 
 namespace pavora {
 
@@ -15,6 +18,24 @@ namespace pavora {
 // rolls back as well, and the queue is as it was before the dequeue. On a queue table without
 // transactions the rollback cannot bring the rows back: a failing re-write then loses the change's
 // queue row as a plain dequeue would.
+// Lock conflicts in a dequeue (an ERP user's lock won and the connection has rolled the dequeue back):
+// the cards stay queued for the next tick with one log line, until so many have come in a row (about
+// a minute of queue ticks) that no ERP user's edit explains them and the user is to be told.
+class DequeueConflicts
+{
+public:
+    explicit DequeueConflicts(Feedback& host) : m_host(host) {}
+    // Called inside the handler of a conflict: true when the cards are left queued for the next tick
+    // with one log line; false when conflicts have gone on for so long that the error is to be shown.
+    bool leaveForNextTick(const ErpLockConflict& conflict, const QStringList& codes);
+    // A dequeue went through.
+    void reset() { m_inARow = 0; }
+
+private:
+    Feedback& m_host;
+    int m_inARow = 0;
+};
+
 template <typename Dequeue, typename Reread>
 auto dequeueUnlessChanged(ErpConnection& erp, Dequeue&& dequeue, Reread&& reread)
 {
