@@ -1,0 +1,181 @@
+#include "ftpuploader.h"
+
+#include "error.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace pavora {
+
+namespace {
+
+void initCurlOnce()
+{
+    // Only when pictures are first uploaded: with no picture folder the library stays untouched.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw Error(QStringLiteral("FTP kütüphanesi başlatılamadı."));
+    });
+}
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
+{
+    const qint64 n = static_cast<QFile*>(file)->read(buffer, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+} // namespace
+
+// One transfer slot: an easy handle reused from file to file, with what its current file needs.
+struct Slot
+{
+    CURL* easy = nullptr;
+    QFile file;
+    size_t index = 0;
+    curl_slist* rename = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    bool busy = false;
+};
+
+struct FtpUploader::Impl
+{
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<Slot>> slots;
+    QByteArray user, password, caFile;
+};
+
+FtpUploader::FtpUploader(FtpTarget target, QString user, QString password, UploadOptions options)
+    : m_target(std::move(target)), m_impl(std::make_unique<Impl>())
+{
+    initCurlOnce();
+    m_impl->user = user.toUtf8();
+    m_impl->password = password.toUtf8();
+    m_impl->caFile = options.caFile.toUtf8();
+    m_impl->multi = curl_multi_init();
+    if (!m_impl->multi)
+        throw Error(QStringLiteral("FTP kütüphanesi başlatılamadı."));
+    for (int i = 0; i < std::max(1, options.parallel); ++i) {
+        auto slot = std::make_unique<Slot>();
+        CURL* e = slot->easy = curl_easy_init();
+        if (!e)
+            throw Error(QStringLiteral("FTP kütüphanesi başlatılamadı."));
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(e, CURLOPT_USERNAME, m_impl->user.constData());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, m_impl->password.constData());
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &readFromFile);
+        curl_easy_setopt(e, CURLOPT_READDATA, &slot->file);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, slot->error);
+        // Passive mode (EPSV, else PASV) is the library's default and stays so; the data connection
+        // goes to the control connection's address whatever a PASV answer names (NAT'ed servers).
+        curl_easy_setopt(e, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+        curl_easy_setopt(e, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
+        curl_easy_setopt(e, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(options.stallSeconds));
+        if (m_target.security != FtpTarget::Security::Plain) {
+            // Explicit TLS is required, not merely tried: no login in clear if the server lacks it.
+            curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            curl_easy_setopt(e, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+            if (!m_impl->caFile.isEmpty())
+                curl_easy_setopt(e, CURLOPT_CAINFO, m_impl->caFile.constData());
+        }
+        m_impl->slots.push_back(std::move(slot));
+    }
+}
+
+FtpUploader::~FtpUploader()
+{
+    for (auto& slot : m_impl->slots) {
+        if (slot->busy)
+            curl_multi_remove_handle(m_impl->multi, slot->easy);
+        curl_easy_cleanup(slot->easy);
+        curl_slist_free_all(slot->rename);
+    }
+    curl_multi_cleanup(m_impl->multi);
+}
+
+QString FtpUploader::temporaryName(const QString& remoteName)
+{
+    return remoteName + QStringLiteral(".part");
+}
+
+void FtpUploader::upload(const std::vector<UploadItem>& items,
+                         const std::function<void(size_t, const QString&)>& finished,
+                         const std::function<bool()>& stop)
+{
+    CURLM* multi = m_impl->multi;
+    size_t next = 0;
+    int running = 0;
+
+    auto start = [&](Slot& slot, size_t index) -> QString {
+        const UploadItem& item = items[index];
+        slot.file.setFileName(item.localPath);
+        if (!slot.file.open(QIODevice::ReadOnly))
+            return slot.file.errorString();
+        const QString temporary = temporaryName(item.remoteName);
+        const QByteArray url = m_target.folderUrl.toUtf8() +
+                               QUrl::toPercentEncoding(temporary, QByteArrayLiteral("!$&'()*+,;=@"));
+        curl_slist_free_all(slot.rename);
+        slot.rename = nullptr;
+        // After the transfer, on the same control connection: the whole file takes the picture's name.
+        slot.rename = curl_slist_append(slot.rename, ("RNFR " + temporary).toUtf8().constData());
+        slot.rename = curl_slist_append(slot.rename, ("RNTO " + item.remoteName).toUtf8().constData());
+        slot.error[0] = 0;
+        curl_easy_setopt(slot.easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(slot.easy, CURLOPT_POSTQUOTE, slot.rename);
+        curl_easy_setopt(slot.easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(slot.file.size()));
+        slot.index = index;
+        if (curl_multi_add_handle(multi, slot.easy) != CURLM_OK) {
+            slot.file.close();
+            return QStringLiteral("FTP aktarımı başlatılamadı.");
+        }
+        slot.busy = true;
+        ++running;
+        return QString();
+    };
+
+    for (;;) {
+        for (auto& slot : m_impl->slots) {
+            while (!slot->busy && next < items.size() && !stop()) {
+                const size_t index = next++;
+                const QString error = start(*slot, index);
+                if (!error.isEmpty())
+                    finished(index, error);
+            }
+        }
+        if (running == 0)
+            return;
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            for (auto& slot : m_impl->slots) {
+                if (!slot->busy || slot->easy != msg->easy_handle)
+                    continue;
+                const CURLcode code = msg->data.result;
+                curl_multi_remove_handle(multi, slot->easy);
+                slot->busy = false;
+                slot->file.close();
+                --running;
+                QString error;
+                if (code != CURLE_OK)
+                    error = slot->error[0] ? QString::fromUtf8(slot->error)
+                                           : QString::fromUtf8(curl_easy_strerror(code));
+                finished(slot->index, error);
+                break;
+            }
+        }
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+    }
+}
+
+} // namespace pavora
