@@ -4,9 +4,13 @@
 #include "picturestate.h"
 #include "shellfixture.h"
 
+#include "toggleswitch.h"
 #include <QDir>
+
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace pavora;
 using namespace pavora::test;
