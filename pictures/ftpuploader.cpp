@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 #include <mutex>
+#include <thread>
 
 namespace pavora {
 
@@ -30,20 +31,18 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 
 } // namespace
 
-// One transfer slot: an easy handle reused from file to file, with what its current file needs.
-struct Slot
+// One connection's handle, reused from file to file (it keeps its logged-in control connection), with
+// what its current file needs.
+struct FtpUploader::Slot
 {
     CURL* easy = nullptr;
     QFile file;
-    size_t index = 0;
     curl_slist* rename = nullptr;
     char error[CURL_ERROR_SIZE] = {};
-    bool busy = false;
 };
 
 struct FtpUploader::Impl
 {
-    CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Slot>> slots;
     QByteArray user, password, caFile;
 };
@@ -55,9 +54,6 @@ FtpUploader::FtpUploader(FtpTarget target, QString user, QString password, Uploa
     m_impl->user = user.toUtf8();
     m_impl->password = password.toUtf8();
     m_impl->caFile = options.caFile.toUtf8();
-    m_impl->multi = curl_multi_init();
-    if (!m_impl->multi)
-        throw Error(QStringLiteral("FTP kütüphanesi başlatılamadı."));
     for (int i = 0; i < std::max(1, options.parallel); ++i) {
         auto slot = std::make_unique<Slot>();
         CURL* e = slot->easy = curl_easy_init();
@@ -92,12 +88,9 @@ FtpUploader::FtpUploader(FtpTarget target, QString user, QString password, Uploa
 FtpUploader::~FtpUploader()
 {
     for (auto& slot : m_impl->slots) {
-        if (slot->busy)
-            curl_multi_remove_handle(m_impl->multi, slot->easy);
         curl_easy_cleanup(slot->easy);
         curl_slist_free_all(slot->rename);
     }
-    curl_multi_cleanup(m_impl->multi);
 }
 
 QString FtpUploader::temporaryName(const QString& remoteName)
@@ -109,73 +102,57 @@ void FtpUploader::upload(const std::vector<UploadItem>& items,
                          const std::function<void(size_t, const QString&)>& finished,
                          const std::function<bool()>& stop)
 {
-    CURLM* multi = m_impl->multi;
+    // One thread per connection, each sending file after file over its own control connection. The
+    // library's multi interface would share one thread, but it waits for an FTP transfer's closing
+    // answers (226, then the rename) blocking, so the connections would take turns at every file end.
+    std::mutex mutex; // guards `next` and the calls of `finished` and `stop`
     size_t next = 0;
-    int running = 0;
-
-    auto start = [&](Slot& slot, size_t index) -> QString {
-        const UploadItem& item = items[index];
-        slot.file.setFileName(item.localPath);
-        if (!slot.file.open(QIODevice::ReadOnly))
-            return slot.file.errorString();
-        const QString temporary = temporaryName(item.remoteName);
-        const QByteArray url = m_target.folderUrl.toUtf8() +
-                               QUrl::toPercentEncoding(temporary, QByteArrayLiteral("!$&'()*+,;=@"));
-        curl_slist_free_all(slot.rename);
-        slot.rename = nullptr;
-        // After the transfer, on the same control connection: the whole file takes the picture's name.
-        slot.rename = curl_slist_append(slot.rename, ("RNFR " + temporary).toUtf8().constData());
-        slot.rename = curl_slist_append(slot.rename, ("RNTO " + item.remoteName).toUtf8().constData());
-        slot.error[0] = 0;
-        curl_easy_setopt(slot.easy, CURLOPT_URL, url.constData());
-        curl_easy_setopt(slot.easy, CURLOPT_POSTQUOTE, slot.rename);
-        curl_easy_setopt(slot.easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(slot.file.size()));
-        slot.index = index;
-        if (curl_multi_add_handle(multi, slot.easy) != CURLM_OK) {
-            slot.file.close();
-            return QStringLiteral("FTP aktarımı başlatılamadı.");
+    auto work = [&](Slot& slot) {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::lock_guard lock(mutex);
+                if (next >= items.size() || stop())
+                    return;
+                index = next++;
+            }
+            const QString error = send(slot, items[index]);
+            std::lock_guard lock(mutex);
+            finished(index, error);
         }
-        slot.busy = true;
-        ++running;
-        return QString();
     };
+    const size_t threads = std::min(m_impl->slots.size(), items.size());
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(work, std::ref(*m_impl->slots[i]));
+    if (threads > 0)
+        work(*m_impl->slots[0]);
+    for (std::thread& t : helpers)
+        t.join();
+}
 
-    for (;;) {
-        for (auto& slot : m_impl->slots) {
-            while (!slot->busy && next < items.size() && !stop()) {
-                const size_t index = next++;
-                const QString error = start(*slot, index);
-                if (!error.isEmpty())
-                    finished(index, error);
-            }
-        }
-        if (running == 0)
-            return;
-        int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg != CURLMSG_DONE)
-                continue;
-            for (auto& slot : m_impl->slots) {
-                if (!slot->busy || slot->easy != msg->easy_handle)
-                    continue;
-                const CURLcode code = msg->data.result;
-                curl_multi_remove_handle(multi, slot->easy);
-                slot->busy = false;
-                slot->file.close();
-                --running;
-                QString error;
-                if (code != CURLE_OK)
-                    error = slot->error[0] ? QString::fromUtf8(slot->error)
-                                           : QString::fromUtf8(curl_easy_strerror(code));
-                finished(slot->index, error);
-                break;
-            }
-        }
-        if (running > 0)
-            curl_multi_poll(multi, nullptr, 0, 200, nullptr);
-    }
+QString FtpUploader::send(Slot& slot, const UploadItem& item)
+{
+    slot.file.setFileName(item.localPath);
+    if (!slot.file.open(QIODevice::ReadOnly))
+        return slot.file.errorString();
+    const QString temporary = temporaryName(item.remoteName);
+    const QByteArray url =
+        m_target.folderUrl.toUtf8() + QUrl::toPercentEncoding(temporary, QByteArrayLiteral("!$&'()*+,;=@"));
+    curl_slist_free_all(slot.rename);
+    slot.rename = nullptr;
+    // After the transfer, on the same control connection: the whole file takes the picture's name.
+    slot.rename = curl_slist_append(slot.rename, ("RNFR " + temporary).toUtf8().constData());
+    slot.rename = curl_slist_append(slot.rename, ("RNTO " + item.remoteName).toUtf8().constData());
+    slot.error[0] = 0;
+    curl_easy_setopt(slot.easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(slot.easy, CURLOPT_POSTQUOTE, slot.rename);
+    curl_easy_setopt(slot.easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(slot.file.size()));
+    const CURLcode code = curl_easy_perform(slot.easy);
+    slot.file.close();
+    if (code == CURLE_OK)
+        return QString();
+    return slot.error[0] ? QString::fromUtf8(slot.error) : QString::fromUtf8(curl_easy_strerror(code));
 }
 
 } // namespace pavora

@@ -12,9 +12,9 @@ namespace pavora {
 struct UploadOptions
 {
     // Transfers at a time, each over a control connection of its own. On a distant server one file's
-    // handful of round trips (data connection, STOR, the rename) costs more than its bytes; a few
+    // handful of round trips (data connection, TLS, STOR, the rename) costs more than its bytes; a few
     // connections in parallel keep the line busy meanwhile.
-    int parallel = 4;
+    int parallel = 8;
     // A PEM file of the authorities that may sign the server's certificate; empty: the system's.
     QString caFile;
     int connectTimeoutSeconds = 20;
@@ -43,8 +43,9 @@ public:
     // The name a file travels under until it is whole.
     static QString temporaryName(const QString& remoteName);
 
-    // Uploads `items`, a few at a time. `finished` hears of each item, by its index, once its transfer
-    // has ended: with an empty text when it is whole under its name, else the reason. Once `stop`
+    // Uploads `items`, a few at a time (one thread per connection). `finished` hears of each item, by
+    // its index, once its transfer has ended: with an empty text when it is whole under its name, else
+    // the reason; it and `stop` are called one at a time, from any of those threads. Once `stop`
     // answers true no further item starts; those under way finish. Returns when none is under way.
     // Never throws for a failed transfer.
     void upload(const std::vector<UploadItem>& items,
@@ -54,7 +55,9 @@ public:
     const FtpTarget& target() const { return m_target; }
 
 private:
+    struct Slot;
     struct Impl;
+    QString send(Slot& slot, const UploadItem& item);
     FtpTarget m_target;
     std::unique_ptr<Impl> m_impl;
 };

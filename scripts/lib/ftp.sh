@@ -1,9 +1,10 @@
 # Private FTP servers for the picture uploads (scripts/lib/ftpserver.py, Debian's python3-pyftpdlib):
 #
-#   pavora_ftp_start DIR [--tls CERT KEY]   serves DIR/root on a free port of 127.0.0.1, restarted
-#                                           whenever it ends (a test kills it mid-upload through
-#                                           DIR/kill-next-upload); sets PAVORA_FTP_PORT, PAVORA_FTP_ROOT,
-#                                           PAVORA_FTP_PID (the supervisor loop)
+#   pavora_ftp_start DIR [--tls CERT KEY]   serves DIR/root on a free port of 127.0.0.1 (or of
+#                                           PAVORA_FTP_ADDRESS), restarted whenever it ends (a test kills
+#                                           it mid-upload through DIR/kill-next-upload); sets
+#                                           PAVORA_FTP_PORT, PAVORA_FTP_PASV_FIRST, PAVORA_FTP_PASV_LAST,
+#                                           PAVORA_FTP_ROOT, PAVORA_FTP_PID (the supervisor loop)
 #   pavora_ftp_stop PID                     ends that loop and its server
 # shellcheck shell=bash
 
@@ -33,7 +34,7 @@ PY
 }
 
 pavora_ftp_start() {
-    local dir=$1 base lib
+    local dir=$1 base lib address=${PAVORA_FTP_ADDRESS:-127.0.0.1}
     shift
     lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     mkdir -p "$dir/root"
@@ -42,7 +43,7 @@ pavora_ftp_start() {
         # The server gets up again after a kill, on the same ports, until the loop itself is ended.
         trap 'kill -TERM "$server" 2>/dev/null; exit 0' TERM
         while :; do
-            /usr/bin/python3 "$lib/ftpserver.py" "$dir/root" 127.0.0.1 "$base" $((base + 1)) $((base + 20)) \
+            /usr/bin/python3 "$lib/ftpserver.py" "$dir/root" "$address" "$base" $((base + 1)) $((base + 20)) \
                 --kill-marker "$dir/kill-next-upload" "$@" >>"$dir/server.log" 2>&1 &
             server=$!
             wait "$server" || true
@@ -51,10 +52,12 @@ pavora_ftp_start() {
     ) &
     PAVORA_FTP_PID=$!
     PAVORA_FTP_PORT=$base
+    PAVORA_FTP_PASV_FIRST=$((base + 1))
+    PAVORA_FTP_PASV_LAST=$((base + 20))
     PAVORA_FTP_ROOT=$dir/root
     local i
     for ((i = 0; i < 100; i++)); do
-        /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $base), 0.2)" 2>/dev/null &&
+        /usr/bin/python3 -c "import socket; socket.create_connection(('$address', $base), 0.2)" 2>/dev/null &&
             return 0
         sleep 0.1
     done

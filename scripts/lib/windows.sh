@@ -85,7 +85,7 @@ pavora_windows_build() {
     # Configured once; again only when the deploy folder changed with the version, or libcurl is new to
     # the tree. The toolchain file searches only its own folders: libcurl's package is named directly.
     if [[ ! -f $build/build.ninja ]] || ! grep -qxF "PAVORA_DEPLOY_DIR:PATH=$deploy" "$build/CMakeCache.txt" ||
-        ! grep -q "^CURL_DIR:" "$build/CMakeCache.txt"; then
+        ! grep -qxF "CURL_DIR:PATH=$PAVORA_WINDOWS_SDK/curl/lib/cmake/CURL" "$build/CMakeCache.txt"; then
         cmake -G Ninja -S "$root" -B "$build" \
             -DCMAKE_TOOLCHAIN_FILE="$PAVORA_WINDOWS_SDK/mingw-w64-x86_64.cmake" \
             -DCMAKE_PREFIX_PATH="$PAVORA_WINDOWS_SDK/qt;$PAVORA_WINDOWS_SDK/mariadb" \
