@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 #include <thread>
@@ -44,6 +45,7 @@ struct FtpUploader::Slot
 struct FtpUploader::Impl
 {
     std::vector<std::unique_ptr<Slot>> slots;
+    int connections = 0; // at most this many at once: fewer once the server refused more
     QByteArray user, password, caFile;
 };
 
@@ -83,6 +85,7 @@ FtpUploader::FtpUploader(FtpTarget target, QString user, QString password, Uploa
         }
         m_impl->slots.push_back(std::move(slot));
     }
+    m_impl->connections = int(m_impl->slots.size());
 }
 
 FtpUploader::~FtpUploader()
@@ -105,23 +108,53 @@ void FtpUploader::upload(const std::vector<UploadItem>& items,
     // One thread per connection, each sending file after file over its own control connection. The
     // library's multi interface would share one thread, but it waits for an FTP transfer's closing
     // answers (226, then the rename) blocking, so the connections would take turns at every file end.
-    std::mutex mutex; // guards `next` and the calls of `finished` and `stop`
+    std::mutex mutex; // guards what follows and the calls of `finished` and `stop`
     size_t next = 0;
+    std::vector<size_t> again; // given back by a connection the server refused while others worked
+    const size_t threads = std::min({m_impl->slots.size(), size_t(m_impl->connections), items.size()});
+    size_t active = threads;
+    size_t working = 0; // threads that sent a file whole
     auto work = [&](Slot& slot) {
+        bool sent = false;
         for (;;) {
             size_t index = 0;
             {
                 std::lock_guard lock(mutex);
-                if (next >= items.size() || stop())
+                if ((again.empty() && next >= items.size()) || stop()) {
+                    --active;
                     return;
-                index = next++;
+                }
+                if (!again.empty()) {
+                    index = again.back();
+                    again.pop_back();
+                } else {
+                    index = next++;
+                }
             }
-            const QString error = send(slot, items[index]);
+            const auto [code, error] = send(slot, items[index]);
             std::lock_guard lock(mutex);
-            finished(index, error);
+            if (code == CURLE_OK && !sent) {
+                sent = true;
+                ++working;
+            }
+            const bool refused = code == CURLE_COULDNT_CONNECT || code == CURLE_LOGIN_DENIED ||
+                                 code == CURLE_FTP_WEIRD_SERVER_REPLY || code == CURLE_OPERATION_TIMEDOUT;
+            if (!refused) {
+                finished(index, error);
+                continue;
+            }
+            // A connection that cannot be had ends its thread rather than fail file after file (an
+            // unreachable host would cost a time-out each). While other connections go on, they take
+            // the file over (a host that allows fewer connections per account); the last one reports
+            // it, and the files no thread took are left for the next pass.
+            --active;
+            if (active > 0)
+                again.push_back(index);
+            else
+                finished(index, error);
+            return;
         }
     };
-    const size_t threads = std::min(m_impl->slots.size(), items.size());
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < threads; ++i)
         helpers.emplace_back(work, std::ref(*m_impl->slots[i]));
@@ -129,13 +162,16 @@ void FtpUploader::upload(const std::vector<UploadItem>& items,
         work(*m_impl->slots[0]);
     for (std::thread& t : helpers)
         t.join();
+    // The server took fewer connections than were tried: later passes open no more than it took.
+    if (working > 0 && working < threads)
+        m_impl->connections = int(working);
 }
 
-QString FtpUploader::send(Slot& slot, const UploadItem& item)
+std::pair<int, QString> FtpUploader::send(Slot& slot, const UploadItem& item)
 {
     slot.file.setFileName(item.localPath);
     if (!slot.file.open(QIODevice::ReadOnly))
-        return slot.file.errorString();
+        return {CURLE_READ_ERROR, slot.file.errorString()};
     const QString temporary = temporaryName(item.remoteName);
     const QByteArray url =
         m_target.folderUrl.toUtf8() + QUrl::toPercentEncoding(temporary, QByteArrayLiteral("!$&'()*+,;=@"));
@@ -151,8 +187,9 @@ QString FtpUploader::send(Slot& slot, const UploadItem& item)
     const CURLcode code = curl_easy_perform(slot.easy);
     slot.file.close();
     if (code == CURLE_OK)
-        return QString();
-    return slot.error[0] ? QString::fromUtf8(slot.error) : QString::fromUtf8(curl_easy_strerror(code));
+        return {code, QString()};
+    return {code,
+            slot.error[0] ? QString::fromUtf8(slot.error) : QString::fromUtf8(curl_easy_strerror(code))};
 }
 
 } // namespace pavora

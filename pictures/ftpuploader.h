@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pavora {
@@ -47,7 +48,9 @@ public:
     // its index, once its transfer has ended: with an empty text when it is whole under its name, else
     // the reason; it and `stop` are called one at a time, from any of those threads. Once `stop`
     // answers true no further item starts; those under way finish. Returns when none is under way.
-    // Never throws for a failed transfer.
+    // A connection the server refuses or cannot be reached ends its thread after one failed file; one
+    // refused while others work (a host's limit of connections per account) gives its file back to
+    // them, and later calls use no more connections than worked. Never throws for a failed transfer.
     void upload(const std::vector<UploadItem>& items,
                 const std::function<void(size_t index, const QString& error)>& finished,
                 const std::function<bool()>& stop);
@@ -57,7 +60,7 @@ public:
 private:
     struct Slot;
     struct Impl;
-    QString send(Slot& slot, const UploadItem& item);
+    std::pair<int, QString> send(Slot& slot, const UploadItem& item); // the library's code and text
     FtpTarget m_target;
     std::unique_ptr<Impl> m_impl;
 };

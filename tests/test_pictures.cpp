@@ -91,6 +91,7 @@ private Q_SLOTS:
     void security();
     void temporaryNameAndOneLoginPerConnection();
     void serverKilledMidUpload();
+    void unreachableServerCostsOneAttempt();
     void changedGoesAgainUnchangedDoesNot();
     void emptyFolderTouchesNothing();
     void tickUploadsOffTheCallersThread();
@@ -322,6 +323,23 @@ void TestPictures::serverKilledMidUpload()
     QTRY_COMPARE_WITH_TIMEOUT(sent += pass.run(settings, {}, {}, [] { return false; }).uploaded, 1, 15000);
     QCOMPARE(readBytes(QDir(folder).filePath(QStringLiteral("K1.jpg"))), bytes);
     QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("K1.jpg.part"))));
+}
+
+void TestPictures::unreachableServerCostsOneAttempt()
+{
+    QTemporaryDir local, state;
+    for (int i = 0; i < 20; ++i)
+        putPicture(local.path(), QStringLiteral("U%1.jpg").arg(i), "u");
+    // Nothing listens on port 1: every connection is refused. One file reports it; the others wait for
+    // the next pass instead of failing one by one.
+    PicturePass pass(state.filePath(QStringLiteral("Pavora.GORSEL")), withCa(QString()));
+    const PassResult result =
+        pass.run({QStringLiteral("ftp://127.0.0.1:1/u"), ftpUser(), ftpPassword(), local.path()}, {}, {},
+                 [] { return false; });
+    QCOMPARE(result.uploaded, 0);
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.left, 19);
+    QVERIFY(!result.error.isEmpty());
 }
 
 void TestPictures::changedGoesAgainUnchangedDoesNot()
