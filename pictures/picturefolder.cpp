@@ -46,6 +46,13 @@ bool isPictureOfCard(const QString& fileName, const QString& kod)
     return number && n >= 2 && base[kod.size() + 1] != u'0';
 }
 
+QString pictureFolder(const QString& setting)
+{
+    const QString path = setting.trimmed();
+    const QFileInfo info(path);
+    return info.isFile() ? info.absolutePath() : path;
+}
+
 FolderScan scanPictureFolder(const QString& folder)
 {
     const QDir dir(folder);

@@ -29,6 +29,10 @@ QString remotePictureName(const QString& fileName);
 // the code followed by "_2", "_3", ... Letter case counts as little as it does in Windows file names.
 bool isPictureOfCard(const QString& fileName, const QString& kod);
 
+// The folder that the setting GorselYolu names. The settings window's button picks a file, so a path
+// that names an existing file stands for the folder it lies in.
+QString pictureFolder(const QString& setting);
+
 // The files directly in `folder` (no subfolders). Throws Error when the folder cannot be read.
 FolderScan scanPictureFolder(const QString& folder);
 

@@ -34,7 +34,8 @@ PassResult PicturePass::runOrThrow(const PictureSettings& settings, const QStrin
 {
     PassResult result;
     const FtpTarget target = parseFtpTarget(settings.server);
-    const FolderScan scan = scanPictureFolder(settings.folder);
+    const QString folder = pictureFolder(settings.folder);
+    const FolderScan scan = scanPictureFolder(folder);
     result.skipped = scan.skipped;
 
     // What was uploaded counts for one server folder and account only.
@@ -54,7 +55,7 @@ PassResult PicturePass::runOrThrow(const PictureSettings& settings, const QStrin
 
     std::vector<const LocalPicture*> due;
     std::vector<UploadItem> items;
-    const QDir dir(settings.folder);
+    const QDir dir(folder);
     for (const LocalPicture& picture : scan.pictures) {
         if (m_state.isUploaded(picture))
             continue;

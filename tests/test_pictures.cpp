@@ -163,6 +163,9 @@ void TestPictures::scanLeavesOtherFilesAlone()
     QCOMPARE(scan.pictures[1].fileName, QStringLiteral("B2.png"));
 
     QVERIFY_THROWS_EXCEPTION(Error, scanPictureFolder(dir.filePath(QStringLiteral("missing"))));
+    // The settings window's button picks a file: it stands for its folder.
+    QCOMPARE(pictureFolder(dir.filePath(QStringLiteral("A1.JPG"))), QDir(dir.path()).absolutePath());
+    QCOMPARE(pictureFolder(dir.path() + u' '), dir.path());
 }
 
 void TestPictures::targets_data()
