@@ -53,6 +53,19 @@ QString pictureFolder(const QString& setting)
     return info.isFile() ? info.absolutePath() : path;
 }
 
+QStringList cardCodesOf(const QString& fileName)
+{
+    const int dot = extensionStart(fileName);
+    if (dot < 0)
+        return {};
+    const QString base = fileName.left(dot);
+    QStringList codes{base};
+    const int underscore = base.lastIndexOf(u'_');
+    if (underscore > 0)
+        codes << base.left(underscore);
+    return codes;
+}
+
 FolderScan scanPictureFolder(const QString& folder)
 {
     const QDir dir(folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace pavora {
@@ -25,6 +26,8 @@ struct FolderScan
 bool isPictureName(const QString& fileName);
 // The name on the server: the extension in lower case, the rest as it is.
 QString remotePictureName(const QString& fileName);
+// The codes whose picture this can be: the name without its extension, and without a further "_N".
+QStringList cardCodesOf(const QString& fileName);
 // Whether the picture belongs to the stock card `kod`: its name without the extension is the code, or
 // the code followed by "_2", "_3", ... Letter case counts as little as it does in Windows file names.
 bool isPictureOfCard(const QString& fileName, const QString& kod);

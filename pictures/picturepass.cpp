@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace pavora {
 
@@ -44,9 +45,14 @@ PassResult PicturePass::runOrThrow(const PictureSettings& settings, const QStrin
         m_state.load(m_statePath, key);
         m_stateLoaded = true;
     }
+    // A push of every card hands over every code: looked up by the codes a picture's name can stand
+    // for, not compared one by one.
+    QSet<QString> pushed;
+    for (const QString& kod : pushedCards)
+        pushed.insert(kod.toCaseFolded());
     for (const QString& name : m_state.fileNames()) {
-        for (const QString& kod : pushedCards) {
-            if (isPictureOfCard(name, kod)) {
+        for (const QString& kod : cardCodesOf(name)) {
+            if (pushed.contains(kod.toCaseFolded()) && isPictureOfCard(name, kod)) {
                 m_state.forget(name);
                 break;
             }
