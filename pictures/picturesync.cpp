@@ -34,7 +34,12 @@ void PictureSync::cardsPushed(const QStringList& kods)
 
 void PictureSync::tick(const PictureSettings& settings)
 {
-    if (settings.folder.trimmed().isEmpty() || m_running || m_stop->load())
+    if (settings.folder.trimmed().isEmpty()) {
+        // Pushes while no folder is set have no pictures to send again.
+        m_pushed.clear();
+        return;
+    }
+    if (m_running || m_stop->load())
         return;
     if (!m_thread) {
         m_thread = new QThread;
