@@ -275,6 +275,7 @@ void ProductSync::writeCard(const CardValues& card)
     web.bindDateTime(QStringLiteral("pTar"), QDateTime::currentDateTime());
     web.bindBoolean(QStringLiteral("pB2B"), card.b2b);
     web.execute();
+    m_host.cardsWritten({card.kod});
 }
 
 void ProductSync::dequeue(const QString& kod)
@@ -481,6 +482,10 @@ void ProductSync::runBatches()
             throw;
         }
         m_host.setProgressPosition(first + int(batch.size()) - 1);
+        QStringList codes;
+        for (const BatchCard& card : batch)
+            codes << card.kod;
+        m_host.cardsWritten(codes);
         if (erpFailure)
             std::rethrow_exception(erpFailure);
         rewriteChanged(written, std::move(again), writtenPrice);
