@@ -95,6 +95,10 @@ void BatchWriter::run(const Resume& resume)
             throw;
         }
         m_host.setProgressPosition(first + int(batch.size()) - 1);
+        QStringList codes;
+        for (const BatchCard& card : batch)
+            codes << card.kod;
+        m_host.cardsWritten(codes);
         if (erpFailure)
             std::rethrow_exception(erpFailure);
         rewriteChanged(written, std::move(again), writtenPrice);

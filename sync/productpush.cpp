@@ -158,6 +158,7 @@ void ProductPush::writeCard(const CardValues& card)
     web.setText(found < 1 ? insertCardText() : updateCardText());
     bindCard(web, card, stampclock::now());
     web.execute();
+    m_host.cardsWritten({card.kod()});
 }
 
 void ProductPush::dequeue(const QString& kod)
