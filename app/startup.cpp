@@ -54,13 +54,22 @@ int runPavora(int& argc, char** argv)
     if (headlessRequested(argc, argv))
         return runHeadless(argc, argv);
     QApplication app(argc, argv);
+    int code = 0;
     guarded([&] {
         const QString settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
-        // One agent per settings file: a second start brings the first one's window up and ends.
+        // One agent per settings file: a second start brings the first one's window up and ends. One
+        // that can do neither says so: with autostart, a silent end would leave the shop without sync.
         SingleInstance instance(settingsPath);
         if (!instance.acquire()) {
-            instance.requestShow();
-            return;
+            const SingleInstance::HandOver handOver = instance.handOver();
+            if (handOver == SingleInstance::HandOver::Shown)
+                return;
+            if (handOver == SingleInstance::HandOver::Failed) {
+                History(History::folderFor(settingsPath)).record(History::Kind::Error, instance.problem());
+                ErrorBox::show(instance.problem());
+                code = 1;
+                return;
+            }
         }
         // Hidden in the tray, the program has no visible window; only "Çıkış" ends it.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -78,7 +87,7 @@ int runPavora(int& argc, char** argv)
         main->show();
         QApplication::exec();
     });
-    return 0;
+    return code;
 }
 
 } // namespace pavora

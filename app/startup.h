@@ -36,7 +36,8 @@ struct PavoraWindows
 };
 
 // The program: theme, windows, the main window shown, the event loop. An error that escapes start-up
-// is shown in the standard error box; the exit code is 0 whatever happened.
+// is shown in the standard error box. The exit code is 1 when a second start could neither hand over
+// to the running agent nor take its lock (said in the history and an error box), otherwise 0.
 int runPavora(int& argc, char** argv);
 
 } // namespace pavora
