@@ -12,7 +12,10 @@
 #include "urunler1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace pavora {
 
@@ -23,6 +26,28 @@ bool applyTheme(const QString& name)
         return false;
     qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
     return true;
+}
+
+bool installQtTranslations(const QLocale& locale)
+{
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QStringList folders{
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    auto translator = std::make_unique<QTranslator>();
+    for (const QString& folder : folders) {
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            installed = translator.release();
+            return true;
+        }
+    }
+    return false;
 }
 
 PavoraWindows::PavoraWindows(const QString& settingsPath)
@@ -42,11 +67,13 @@ PavoraWindows::PavoraWindows(const QString& settingsPath)
     Form2 = std::make_unique<TForm2>();
     Ayarlar1 = std::make_unique<TAyarlar1>(settingsPath);
     Menuler1->attachWindows(Urunler1.get(), Ayarlar1.get());
+    ErrorBox::setOwner(Menuler1.get());
 }
 
 PavoraWindows::~PavoraWindows()
 {
     ErrorBox::setListener({});
+    ErrorBox::setOwner(nullptr);
 }
 
 int runPavora(int& argc, char** argv)
@@ -54,6 +81,7 @@ int runPavora(int& argc, char** argv)
     if (headlessRequested(argc, argv))
         return runHeadless(argc, argv);
     QApplication app(argc, argv);
+    installQtTranslations();
     int code = 0;
     guarded([&] {
         const QString settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
