@@ -20,6 +20,14 @@ QSet<QString> g_held;
 
 constexpr int kHandOverStepMs = 50;
 
+// Whether a lock's host is this machine. QLockFile writes Windows' computer name (upper case there, as
+// COMPUTERNAME has it) and the host name elsewhere.
+bool thisHost(const QString& host)
+{
+    return host.isEmpty() || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0 ||
+           host.compare(qEnvironmentVariable("COMPUTERNAME"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& settingsPath, QObject* parent)
@@ -90,7 +98,7 @@ bool SingleInstance::acquire()
     QString host;
     QString app;
     if (m_lock.getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid() &&
-        (host.isEmpty() || host == QSysInfo::machineHostName()) && takeOver()) {
+        thisHost(host) && takeOver()) {
         m_problem =
             QStringLiteral("Kilit dosyası sona ermemiş bir çalışmadan kalmıştı (süreç %1); devralındı")
                 .arg(pid);
