@@ -210,14 +210,42 @@ void ProductSync::sendCurrentRow()
     // queue only once a read after the dequeue finds the values written; each pass writes newer
     // values, so this repeats only while the ERP keeps changing the card within one round trip.
     for (;;) {
-        const std::vector<CardValues> newer = dequeueUnlessChanged(
-            m_data.ADOConnection1, [&] { dequeue(card.kod); },
-            [&] { return changedSinceSent({card}, priceList); });
+        std::vector<CardValues> newer;
+        try {
+            newer = dequeueUnlessChanged(
+                m_data.ADOConnection1, [&] { dequeue(card.kod); },
+                [&] { return changedSinceSent({card}, priceList); });
+        } catch (const ErpLockConflict& conflict) {
+            if (!leaveForNextTick(conflict, {card.kod}))
+                throw;
+            break;
+        }
+        m_lockConflicts = 0;
         if (newer.empty())
             break;
         card = newer.front();
         writeCard(card);
     }
+}
+
+namespace {
+// A lock conflict in a dequeue shows in the log only, until this many have come in a row (about a
+// minute of queue ticks): by then no ERP user's edit explains it, and the user is to be told.
+const int lockConflictsShown = 12;
+} // namespace
+
+bool ProductSync::leaveForNextTick(const ErpLockConflict& conflict, const QStringList& codes)
+{
+    if (++m_lockConflicts >= lockConflictsShown) {
+        m_lockConflicts = 0;
+        return false;
+    }
+    // The ERP user wins: the dequeue was rolled back, the cards stay queued and go again at the next
+    // tick. The server's message stays in the log, on the same line.
+    m_host.addLog(QStringLiteral("ERP kaydı kilitli, bir sonraki turda gönderilecek: %1 (%2)")
+                      .arg(codes.size() == 1 ? codes.front() : QStringLiteral("%1 ürün").arg(codes.size()),
+                           conflict.message().section(u'\n', 0, 0)));
+    return true;
 }
 
 void ProductSync::writeCard(const CardValues& card)
@@ -247,6 +275,7 @@ void ProductSync::writeCard(const CardValues& card)
     web.bindDateTime(QStringLiteral("pTar"), QDateTime::currentDateTime());
     web.bindBoolean(QStringLiteral("pB2B"), card.b2b);
     web.execute();
+    m_host.cardsWritten({card.kod});
 }
 
 void ProductSync::dequeue(const QString& kod)
@@ -298,6 +327,9 @@ std::vector<CardValues> ProductSync::changedSinceSent(const std::vector<CardValu
 namespace {
 
 const int batchCards = 500;
+// At most this many codes in one ERP statement: SQL Server escalates a statement's row locks to a
+// lock on the whole table at 5,000, which would stop every ERP user's save while it is held.
+const qsizetype erpStatementCodes = 500;
 // The VALUES text of one batch, in UTF-8 bytes: well within the packet size that servers accept by
 // default (4 MiB and more since MySQL 5.6 and MariaDB 10.2).
 const qsizetype batchBytes = 1024 * 1024;
@@ -450,6 +482,10 @@ void ProductSync::runBatches()
             throw;
         }
         m_host.setProgressPosition(first + int(batch.size()) - 1);
+        QStringList codes;
+        for (const BatchCard& card : batch)
+            codes << card.kod;
+        m_host.cardsWritten(codes);
         if (erpFailure)
             std::rethrow_exception(erpFailure);
         rewriteChanged(written, std::move(again), writtenPrice);
@@ -582,35 +618,54 @@ std::vector<ProductSync::BatchCard> ProductSync::dequeueBatch(const std::vector<
         sent.insert(card.read);
     }
     Query& queue = m_data.ADOQuery2;
-    return dequeueUnlessChanged(
-        m_data.ADOConnection1,
-        [&] {
-            queue.setText(
-                QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(codes.size())));
-            bindAll(queue, codes);
-            queue.execute();
-        },
-        [&] {
-            queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
-                              .arg(batchSourceNames(priceColumn).join(u','), markers(codes.size())));
-            bindAll(queue, codes);
-            queue.open();
-            const std::vector<int> columns = batchSourceColumns(queue, priceColumn);
-            const ResultSet& current = queue.result();
-            QSet<QString> changed;
-            for (int row = 0; row < current.rowCount(); ++row) {
-                if (!sent.contains(sourceCells(current, row, columns)))
-                    changed.insert(current.text(row, columns[0]));
-            }
-            // Every card of a changed code goes again, so that duplicates of a code end as card by card.
-            std::vector<BatchCard> again;
-            for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
-                if (changed.contains(current.text(row, columns[0])))
-                    again.push_back(batchCard(current, row, columns));
-            }
-            queue.close();
-            return again;
-        });
+    try {
+        std::vector<BatchCard> again = dequeueUnlessChanged(
+            m_data.ADOConnection1,
+            [&] {
+                for (qsizetype i = 0; i < codes.size(); i += erpStatementCodes) {
+                    const QStringList part = codes.mid(i, erpStatementCodes);
+                    queue.setText(
+                        QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(part.size())));
+                    bindAll(queue, part);
+                    queue.execute();
+                }
+            },
+            [&] {
+                std::vector<BatchCard> again;
+                for (qsizetype i = 0; i < codes.size(); i += erpStatementCodes)
+                    changedCards(queue, codes.mid(i, erpStatementCodes), sent, priceColumn, again);
+                return again;
+            });
+        m_lockConflicts = 0;
+        return again;
+    } catch (const ErpLockConflict& conflict) {
+        if (!leaveForNextTick(conflict, codes))
+            throw;
+        return {};
+    }
+}
+
+void ProductSync::changedCards(Query& queue, const QStringList& codes, const QSet<QByteArray>& sent,
+                               const QString& priceColumn, std::vector<BatchCard>& again) const
+{
+    // Every column, matched by name as the card-by-card read matches them: a select list typed here
+    // would compare by the database's collation, where "Islemli" is not "ISLEMLI".
+    queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
+    bindAll(queue, codes);
+    queue.open();
+    const std::vector<int> columns = batchSourceColumns(queue, priceColumn);
+    const ResultSet& current = queue.result();
+    QSet<QString> changed;
+    for (int row = 0; row < current.rowCount(); ++row) {
+        if (!sent.contains(sourceCells(current, row, columns)))
+            changed.insert(current.text(row, columns[0]));
+    }
+    // Every card of a changed code goes again, so that duplicates of a code end as card by card.
+    for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
+        if (changed.contains(current.text(row, columns[0])))
+            again.push_back(batchCard(current, row, columns));
+    }
+    queue.close();
 }
 
 // ---- The change-queue cycle

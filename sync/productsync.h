@@ -3,6 +3,7 @@
 #include "datacomponents.h"
 #include "synchost.h"
 
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -76,6 +77,10 @@ private:
     void sendCurrentRow();
     void writeCard(const CardValues& card);
     void dequeue(const QString& kod);
+    // Called inside the handler of a lock conflict in a dequeue (which the connection has rolled back):
+    // true when the cards are left queued for the next tick with one log line; false when conflicts
+    // have gone on for so long that the error is to be shown.
+    bool leaveForNextTick(const ErpLockConflict& conflict, const QStringList& codes);
     void rollBack(Query& web);
 
     // The batched push (Settings.TopluGonderim): the same end state as sendCurrentRow card by card.
@@ -88,6 +93,9 @@ private:
     void runBatches();
     std::vector<BatchCard> nextBatch(const QString& priceColumn);
     std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
+    // Appends to `again` the cards of these codes whose values now differ from every one sent.
+    void changedCards(Query& queue, const QStringList& codes, const QSet<QByteArray>& sent,
+                      const QString& priceColumn, std::vector<BatchCard>& again) const;
     void writeBatch(const std::vector<BatchCard>& cards);
     QStringList batchScript(const std::vector<BatchCard>& cards) const;
     void finishBatch();
@@ -101,6 +109,7 @@ private:
     DataComponents& m_data;
     SyncHost& m_host;
     bool m_running = false;
+    int m_lockConflicts = 0; // in a row, without a dequeue that went through between them
 };
 
 } // namespace pavora

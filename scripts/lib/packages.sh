@@ -6,6 +6,7 @@ PAVORA_PACKAGES=(
     qt6-base-dev libgl-dev qt6-translations-l10n
     unixodbc unixodbc-dev odbc-mariadb tdsodbc
     libmariadb-dev mariadb-server mariadb-client
+    libcurl4-openssl-dev
     xvfb xauth
     cmake g++ ninja-build pkg-config
 )

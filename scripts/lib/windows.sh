@@ -27,6 +27,9 @@ PAVORA_WINDOWS_PACKAGES=(
 
 PAVORA_WINDOWS_SDK_TARBALL=${PAVORA_WINDOWS_SDK_TARBALL:-}
 PAVORA_WINDOWS_SDK_SHA256=edbb9761a12273568e92e6edca8e9045f95dcfba593654f6f50b716f232695c5
+# The SDK's libcurl add-on (Schannel TLS), beside the SDK tarball: the picture uploads.
+PAVORA_WINDOWS_CURL_TARBALL_NAME=pavora-winsdk-curl-7.88.1.tar.xz
+PAVORA_WINDOWS_CURL_SHA256=f058144e8928c806f0fc637ee6f7586ee1b41eb2b0beca5bacdc32b71a2ed3f9
 
 # The tarball: as given, or where the shared folder lies beside the repository (or its worktree).
 pavora_windows_sdk_tarball() {
@@ -62,16 +65,35 @@ pavora_windows_sdk() {
     echo "$sum" >"$sdk/.sha256"
 }
 
+# Unpacks the libcurl add-on into the SDK folder (its curl/), once, checked like the SDK.
+pavora_windows_curl() {
+    local root=$1 sdk=$1/build-windows/sdk tarball sum
+    [[ -f $sdk/curl/.sha256 && $(cat "$sdk/curl/.sha256") == "$PAVORA_WINDOWS_CURL_SHA256" ]] && return 0
+    tarball=$(dirname "$(pavora_windows_sdk_tarball "$root")")/$PAVORA_WINDOWS_CURL_TARBALL_NAME
+    sum=$(sha256sum "$tarball" | cut -d' ' -f1)
+    if [[ $sum != "$PAVORA_WINDOWS_CURL_SHA256" ]]; then
+        echo "$tarball: sha256 $sum, expected $PAVORA_WINDOWS_CURL_SHA256" >&2
+        return 1
+    fi
+    rm -rf "$sdk/curl"
+    tar -xJf "$tarball" -C "$sdk"
+    echo "$sum" >"$sdk/curl/.sha256"
+}
+
 pavora_windows_build() {
     local root=$1 build=$1/build-windows/build
     pavora_windows_sdk "$root"
+    pavora_windows_curl "$root"
     local deploy
     deploy=$root/dist/Pavora-$(pavora_version "$root")-win64
-    # Configured once; again only when the deploy folder changed with the version.
-    if [[ ! -f $build/build.ninja ]] || ! grep -qxF "PAVORA_DEPLOY_DIR:PATH=$deploy" "$build/CMakeCache.txt"; then
+    # Configured once; again only when the deploy folder changed with the version, or libcurl is new to
+    # the tree. The toolchain file searches only its own folders: libcurl's package is named directly.
+    if [[ ! -f $build/build.ninja ]] || ! grep -qxF "PAVORA_DEPLOY_DIR:PATH=$deploy" "$build/CMakeCache.txt" ||
+        ! grep -qxF "CURL_DIR:PATH=$PAVORA_WINDOWS_SDK/curl/lib/cmake/CURL" "$build/CMakeCache.txt"; then
         cmake -G Ninja -S "$root" -B "$build" \
             -DCMAKE_TOOLCHAIN_FILE="$PAVORA_WINDOWS_SDK/mingw-w64-x86_64.cmake" \
             -DCMAKE_PREFIX_PATH="$PAVORA_WINDOWS_SDK/qt;$PAVORA_WINDOWS_SDK/mariadb" \
+            -DCURL_DIR="$PAVORA_WINDOWS_SDK/curl/lib/cmake/CURL" \
             -DCMAKE_BUILD_TYPE=Release -DPAVORA_DEPLOY_DIR="$deploy"
     fi
     cmake --build "$build" -j2
@@ -92,6 +114,10 @@ pavora_windows_deploy() {
     x86_64-w64-mingw32-strip -o "$dist.new/Pavora.exe" "$root/build-windows/build/app/Pavora.exe"
     pavora_windows_sign "$dist.new/Pavora.exe"
     OBJDUMP=x86_64-w64-mingw32-objdump "$PAVORA_WINDOWS_SDK/scripts/deploy-win.sh" "$dist.new/Pavora.exe" >/dev/null
+    # The SDK's deploy step does not look into the libcurl add-on: its DLL and licences go by hand.
+    cp "$PAVORA_WINDOWS_SDK/curl/bin/libcurl.dll" "$dist.new/"
+    mkdir -p "$dist.new/licenses"
+    cp -r "$PAVORA_WINDOWS_SDK/curl/share/licenses/." "$dist.new/licenses/"
     # Qt's own texts in Turkish (the standard buttons), loaded when Windows speaks Turkish.
     mkdir -p "$dist.new/translations"
     cp /usr/share/qt6/translations/qtbase_tr.qm "$dist.new/translations/"
