@@ -65,8 +65,10 @@ TMenuler1::TMenuler1(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // A window manager may still offer to maximise a window of fixed size (and a maximised one clips
     // its status bar): the title bar asks for minimise and close only, through every hide and show.
+    // On Windows the frame is the fixed single one, so the system menu offers no "Size" either.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     // Component events. They run inside the command that opened the connection or moved the query, so
     // their errors travel with that command.
