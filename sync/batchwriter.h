@@ -4,6 +4,7 @@
 #include "datacomponents.h"
 #include "synchost.h"
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -11,8 +12,9 @@
 namespace pavora {
 
 // The batched push (Settings.TopluGonderim): the stock-card list from its current row to its end, in
-// batches of up to 500 cards, each one script on the web and one dequeue with its re-read on the ERP.
-// The end state is that of the card-by-card push.
+// batches sized for the web server's packet (PushSettings::batchCards, or up to a cap of its own),
+// each one script on the web and one dequeue with its re-read on the ERP, there in statements of at
+// most 500 codes. The end state is that of the card-by-card push.
 class BatchWriter
 {
 public:
@@ -31,7 +33,24 @@ private:
         QString values;  // the written values as SQL literals, all but the time stamp
         QByteArray read; // the source cells they come from, as fetched: what a re-read compares
     };
-    std::vector<BatchCard> nextBatch(const QString& priceColumn);
+    // Cards read from the source, and where they leave it.
+    struct Batch
+    {
+        int first = 0;
+        QString price; // the price column they were read with
+        std::vector<BatchCard> cards;
+        bool atEnd = false; // the source past its last row afterwards
+        int end = 0;        // otherwise the row it stands on
+        void standAfter(Query& source) const;
+    };
+    struct Limits
+    {
+        int cards = 0;
+        qsizetype bytes = 0;
+    };
+    Batch readBatch(const QString& priceColumn);
+    void changedCards(const QStringList& codes, const QSet<QByteArray>& sent, const QString& priceColumn,
+                      std::vector<BatchCard>& again) const;
     std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
     void writeBatch(const std::vector<BatchCard>& cards);
     QStringList batchScript(const std::vector<BatchCard>& cards) const;
@@ -42,6 +61,7 @@ private:
 
     DataComponents& m_data;
     SyncHost& m_host;
+    Limits m_limits;
 };
 
 } // namespace pavora
