@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -25,12 +26,12 @@ using Clock = std::chrono::steady_clock;
     throw std::runtime_error(std::string("latency proxy: ") + what + ": " + std::strerror(errno));
 }
 
-sockaddr_in loopback(quint16 port)
+sockaddr_in loopback(quint16 port, const char* host = "127.0.0.1")
 {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host, &a.sin_addr);
     return a;
 }
 
@@ -42,6 +43,16 @@ void noDelay(int fd)
 }
 
 } // namespace
+
+LinkLine::Clock::time_point LinkLine::cross(bool up, std::size_t bytes, Clock::time_point now)
+{
+    (up ? m_up : m_down) += bytes;
+    std::lock_guard lock(m_mutex);
+    Clock::time_point& free = up ? m_freeUp : m_freeDown;
+    free = std::max(free, now) +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(bytes) / m_rate));
+    return free;
+}
 
 // One forwarded connection: a reader and a writer thread per direction. The reader stamps each chunk
 // with its delivery time; the writer sends it once that time has come.
@@ -65,14 +76,30 @@ struct LatencyProxy::Link
 
     int client = -1, server = -1;
     Direction up, down; // client -> server, server -> client
+    // Threads of this link that have returned: at four the link is over and may be dropped, so a
+    // proxy that forwards thousands of short connections does not keep them all.
+    std::atomic<int> ended{0};
+    struct Ends
+    {
+        std::atomic<int>& count;
+        ~Ends() { ++count; }
+    };
 
-    Link(int clientFd, int serverFd, std::chrono::microseconds delay) : client(clientFd), server(serverFd)
+    Link(int clientFd, int serverFd, std::chrono::microseconds delay, std::shared_ptr<LinkLine> line)
+        : client(clientFd), server(serverFd)
     {
         up.from = down.to = client;
         up.to = down.from = server;
         for (Direction* d : {&up, &down}) {
-            d->reader = std::thread([d, delay] { read(*d, delay); });
-            d->writer = std::thread([d] { write(*d); });
+            const bool isUp = d == &up;
+            d->reader = std::thread([this, d, delay, line, isUp] {
+                Ends end{ended};
+                read(*d, delay, line.get(), isUp);
+            });
+            d->writer = std::thread([this, d] {
+                Ends end{ended};
+                write(*d);
+            });
         }
     }
 
@@ -93,14 +120,17 @@ struct LatencyProxy::Link
         ::close(server);
     }
 
-    static void read(Direction& d, std::chrono::microseconds delay)
+    static void read(Direction& d, std::chrono::microseconds delay, LinkLine* line, bool up)
     {
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::recv(d.from, buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR)
                 continue;
-            Chunk chunk{Clock::now() + delay, n > 0 ? std::string(buffer, std::size_t(n)) : std::string()};
+            // On a line of limited bandwidth a chunk leaves once the chunks before it have crossed.
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point sent = line && n > 0 ? line->cross(up, std::size_t(n), now) : now;
+            Chunk chunk{sent + delay, n > 0 ? std::string(buffer, std::size_t(n)) : std::string()};
             std::lock_guard lock(d.mutex);
             d.queue.push_back(std::move(chunk));
             d.ready.notify_all();
@@ -143,13 +173,15 @@ struct LatencyProxy::Link
     }
 };
 
-LatencyProxy::LatencyProxy(quint16 upstreamPort, std::chrono::microseconds oneWayDelay)
-    : m_upstream(upstreamPort), m_delay(oneWayDelay)
+LatencyProxy::LatencyProxy(quint16 upstreamPort, std::chrono::microseconds oneWayDelay, ProxyOptions options)
+    : m_upstream(upstreamPort), m_delay(oneWayDelay), m_options(std::move(options))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0)
         sysFail("socket");
-    sockaddr_in any = loopback(0);
+    const int one = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in any = loopback(m_options.listenPort);
     if (::bind(m_listener, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
         ::listen(m_listener, 16) != 0) {
         ::close(m_listener);
@@ -180,7 +212,7 @@ void LatencyProxy::acceptLoop()
         if (client < 0)
             continue;
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in target = loopback(m_upstream);
+        sockaddr_in target = loopback(m_upstream, m_options.upstreamHost);
         if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
             if (server >= 0)
                 ::close(server);
@@ -190,7 +222,8 @@ void LatencyProxy::acceptLoop()
         noDelay(client);
         noDelay(server);
         std::lock_guard lock(m_mutex);
-        m_links.push_back(std::make_unique<Link>(client, server, m_delay));
+        std::erase_if(m_links, [](const std::unique_ptr<Link>& link) { return link->ended == 4; });
+        m_links.push_back(std::make_unique<Link>(client, server, m_delay, m_options.line));
     }
 }
 
