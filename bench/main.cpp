@@ -874,304 +874,276 @@ const QStringList measurementNames = {
     QStringLiteral("idle"),    QStringLiteral("memory"), QStringLiteral("json"),  QStringLiteral("xml"),
     QStringLiteral("history"), QStringLiteral("link")};
 
-int runAll(const QStringList& only)
+// The row text for a measurement without a target.
+const QString none = QStringLiteral("—");
+
+QString serverLine(Admin& admin)
 {
-    const auto wanted = [&](const char* name) {
-        return only.isEmpty() || only.contains(QLatin1String(name));
-    };
-    Admin admin(requiredEnv("PAVORA_BENCH_SOCKET"));
-    const QString server =
-        QStringLiteral("Server: MariaDB %1 on the same machine (ERP through ODBC, web through Connector/C); "
-                       "InnoDB log flushed %2")
-            .arg(admin.scalar(QStringLiteral("SELECT VERSION()")),
-                 admin.scalar(QStringLiteral("SELECT @@innodb_flush_log_at_trx_commit")) == QLatin1String("1")
-                     ? QStringLiteral("at every commit")
-                     : QStringLiteral("once a second, not at every commit"));
-    QTemporaryDir out;
-    QList<Row> rows;
-    const QString none = QStringLiteral("—");
+    return QStringLiteral(
+               "Server: MariaDB %1 on the same machine (ERP through ODBC, web through Connector/C); "
+               "InnoDB log flushed %2")
+        .arg(admin.scalar(QStringLiteral("SELECT VERSION()")),
+             admin.scalar(QStringLiteral("SELECT @@innodb_flush_log_at_trx_commit")) == QLatin1String("1")
+                 ? QStringLiteral("at every commit")
+                 : QStringLiteral("once a second, not at every commit"));
+}
 
-    auto pushRows = [&](int cards, int delayUs, Results r) {
-        if (r.isEmpty()) {
-            say(QStringLiteral("pushing %1 cards %2")
-                    .arg(cards)
-                    .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
-            r = pushChild(cards, delayUs);
-        }
-        const auto value = [&](const QString& path, const char* key) {
-            return r.value(path + u'.' + QLatin1String(key));
-        };
-        const QString rtt = number(r.value(QStringLiteral("rtt_ms")), delayUs ? 1 : 2);
-        const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms").arg(rtt)
-                                      : QStringLiteral("loopback, RTT %1 ms").arg(rtt);
-        const QStringList paths = {QStringLiteral("insert"), QStringLiteral("update")};
-        for (const QString& path : paths) {
-            rows << Row{QStringLiteral("Push rate, %1 path, %2 cards (%3)").arg(path, count(cards), where),
-                        QStringLiteral("%1 cards/s (%2 s; agent CPU %3 ms/card)")
-                            .arg(number(value(path, "rate"), 0), number(value(path, "seconds"), 1),
-                                 number(value(path, "cpu_ms_per_card"), 2)),
-                        none, none};
-        }
-        // Exact: the statements counted over each run, against the cards it pushed.
-        const auto perCard = [&](const char* what, const char* key, int target) {
-            const qint64 insert = qint64(value(paths[0], key)), update = qint64(value(paths[1], key));
-            const qint64 expected = qint64(target) * cards;
-            rows << Row{
-                QStringLiteral("%1 per card, insert / update path (%2)").arg(QLatin1String(what), where),
-                QStringLiteral("%1 / %2 (%3 / %4 for %5 cards)")
-                    .arg(number(double(insert) / cards, 3), number(double(update) / cards, 3),
-                         count(int(insert)), count(int(update)), count(cards)),
-                QStringLiteral("%1 / %1").arg(target), verdict(insert == expected && update == expected)};
-        };
-        perCard("Web round trips", "web_statements", 2);
-        // The dequeue and the read after it, in one transaction: the stand-in driver switches autocommit
-        // off and on again with a statement each, and the commit is a third.
-        perCard("ERP statements (dequeue and read; autocommit off, commit, autocommit on)", "erp_statements",
-                5);
-        for (const char* key : {"reread", "reread_transaction"}) {
-            const QString k = QLatin1String(key);
-            const QString what =
-                k == QLatin1String("reread")
-                    ? QStringLiteral("Read of a card after its dequeue, alone")
-                    : QStringLiteral("Read of a card after its dequeue, with its transaction's "
-                                     "begin and commit");
-            rows << Row{QStringLiteral("%1, per card (%2 cards, ERP on loopback)").arg(what, count(cards)),
-                        QStringLiteral("%1 ms (agent CPU %2 ms); %3 % of an update-path card")
-                            .arg(number(r.value(k + QStringLiteral(".ms_per_card")), 3),
-                                 number(r.value(k + QStringLiteral(".cpu_ms_per_card")), 3),
-                                 number(100 * r.value(k + QStringLiteral(".ms_per_card")) /
-                                            (1000 / value(paths[1], "rate")),
-                                        0)),
-                        none, none};
-        }
-    };
-    if (wanted("push"))
-        measure(rows, QStringLiteral("Push on loopback"), [&] { pushRows(loopbackCards, 0, {}); });
-    Results proxied; // the card-by-card rates through the proxy, for the batched push's ratio
-    if (wanted("proxy"))
-        measure(rows, QStringLiteral("Push through the proxy"), [&] {
-            say(QStringLiteral("pushing %1 cards through the proxy").arg(proxiedCards));
-            proxied = pushChild(proxiedCards, proxyOneWayUs);
-            pushRows(proxiedCards, proxyOneWayUs, proxied);
-        });
-
-    // A run of the batched push lasts about a second, less than the swings of this shared machine last:
-    // the loopback rows are the median of several runs, each run's rate listed beside it.
-    auto batchedRows = [&](int cards, int delayUs, int runs) {
-        say(QStringLiteral("pushing %1 cards in batches %2, %3 run(s)")
+// The card-by-card push on loopback or through the proxy; `r` holds the child's results when the
+// caller ran it already.
+void addPushRows(QList<Row>& rows, int cards, int delayUs, Results r)
+{
+    if (r.isEmpty()) {
+        say(QStringLiteral("pushing %1 cards %2")
                 .arg(cards)
-                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback"))
-                .arg(runs));
-        std::vector<Results> all;
-        for (int i = 0; i < runs; ++i)
-            all.push_back(pushChild(cards, delayUs, true));
-        const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms")
-                                            .arg(number(all.front().value(QStringLiteral("rtt_ms")), 1))
-                                      : QStringLiteral("loopback");
-        const int batches = (cards + batchSize - 1) / batchSize;
-        for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
-            const QString rateKey = path + QStringLiteral(".rate");
-            std::vector<Results> byRate = all;
-            std::sort(byRate.begin(), byRate.end(), [&](const Results& a, const Results& b) {
-                return a.value(rateKey) < b.value(rateKey);
-            });
-            const Results& r = byRate[byRate.size() / 2];
-            const auto value = [&](const char* key) { return r.value(path + u'.' + QLatin1String(key)); };
-            const double secs = value("seconds"), rate = value("rate");
-            QString measured =
-                QStringLiteral("%1 s, %2 cards/s (agent CPU %3 ms/card)")
-                    .arg(number(secs, 2), number(rate, 0), number(value("cpu_ms_per_card"), 3));
-            if (runs > 1) {
-                QStringList rates;
-                for (const Results& run : all)
-                    rates << number(run.value(rateKey), 0);
-                measured +=
-                    QStringLiteral(", median of %1 runs (%2 cards/s)").arg(runs).arg(rates.join(u", "));
-            }
-            QString target = delayUs ? QStringLiteral("≤ 2 s") : QStringLiteral("≥ 20,000 cards/s");
-            bool pass = delayUs ? secs <= 2.0 : rate >= 20000;
-            const double perCardRate = proxied.value(path + QStringLiteral(".rate"));
-            if (delayUs && perCardRate > 0) {
-                measured += QStringLiteral("; %1× the card-by-card rate (%2 cards/s)")
-                                .arg(number(rate / perCardRate, 0), number(perCardRate, 1));
-                target += QStringLiteral(", ≥ 100×");
-                pass = pass && rate / perCardRate >= 100;
-            }
-            rows << Row{QStringLiteral("Batched push, %1 path, %2 cards, no index on Kod (%3)")
-                            .arg(path, count(cards), where),
-                        measured, target, verdict(pass)};
-            const double requests = value("web_requests") / batches,
-                         statements = value("web_statements") / batches,
-                         erp = value("erp_statements") / batches;
-            rows << Row{
-                QStringLiteral("Batched push, %1 path (%2): per batch of ≤ %3 cards, web round trips "
-                               "(web statements) / ERP statements")
-                    .arg(path, where)
-                    .arg(batchSize),
-                QStringLiteral("%1 (%2) / %3 over %4 batches")
-                    .arg(number(requests, 2), number(statements, 2), number(erp, 2))
-                    .arg(batches),
-                QStringLiteral("≤ 3 / ≤ 2 per %1 codes + 3 (autocommit off, commit, autocommit on)")
-                    .arg(erpStatementCodes),
-                verdict(requests <= 3 && erp <= 2 * ((std::min(cards, batchSize) + erpStatementCodes - 1) /
-                                                     erpStatementCodes) +
-                                                    3)};
+                .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback")));
+        r = pushChild(cards, delayUs);
+    }
+    const auto value = [&](const QString& path, const char* key) {
+        return r.value(path + u'.' + QLatin1String(key));
+    };
+    const QString rtt = number(r.value(QStringLiteral("rtt_ms")), delayUs ? 1 : 2);
+    const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms").arg(rtt)
+                                  : QStringLiteral("loopback, RTT %1 ms").arg(rtt);
+    const QStringList paths = {QStringLiteral("insert"), QStringLiteral("update")};
+    for (const QString& path : paths) {
+        rows << Row{QStringLiteral("Push rate, %1 path, %2 cards (%3)").arg(path, count(cards), where),
+                    QStringLiteral("%1 cards/s (%2 s; agent CPU %3 ms/card)")
+                        .arg(number(value(path, "rate"), 0), number(value(path, "seconds"), 1),
+                             number(value(path, "cpu_ms_per_card"), 2)),
+                    none, none};
+    }
+    // Exact: the statements counted over each run, against the cards it pushed.
+    const auto perCard = [&](const char* what, const char* key, int target) {
+        const qint64 insert = qint64(value(paths[0], key)), update = qint64(value(paths[1], key));
+        const qint64 expected = qint64(target) * cards;
+        rows << Row{QStringLiteral("%1 per card, insert / update path (%2)").arg(QLatin1String(what), where),
+                    QStringLiteral("%1 / %2 (%3 / %4 for %5 cards)")
+                        .arg(number(double(insert) / cards, 3), number(double(update) / cards, 3),
+                             count(int(insert)), count(int(update)), count(cards)),
+                    QStringLiteral("%1 / %1").arg(target), verdict(insert == expected && update == expected)};
+    };
+    perCard("Web round trips", "web_statements", 2);
+    // The dequeue and the read after it, in one transaction: the stand-in driver switches autocommit
+    // off and on again with a statement each, and the commit is a third.
+    perCard("ERP statements (dequeue and read; autocommit off, commit, autocommit on)", "erp_statements", 5);
+    for (const char* key : {"reread", "reread_transaction"}) {
+        const QString k = QLatin1String(key);
+        const QString what = k == QLatin1String("reread")
+                                 ? QStringLiteral("Read of a card after its dequeue, alone")
+                                 : QStringLiteral("Read of a card after its dequeue, with its transaction's "
+                                                  "begin and commit");
+        rows << Row{QStringLiteral("%1, per card (%2 cards, ERP on loopback)").arg(what, count(cards)),
+                    QStringLiteral("%1 ms (agent CPU %2 ms); %3 % of an update-path card")
+                        .arg(number(r.value(k + QStringLiteral(".ms_per_card")), 3),
+                             number(r.value(k + QStringLiteral(".cpu_ms_per_card")), 3),
+                             number(100 * r.value(k + QStringLiteral(".ms_per_card")) /
+                                        (1000 / value(paths[1], "rate")),
+                                    0)),
+                    none, none};
+    }
+}
+
+// A run of the batched push lasts about a second, less than the swings of this shared machine last:
+// the loopback rows are the median of several runs, each run's rate listed beside it. `proxied` holds
+// the card-by-card rates through the proxy, for the ratio.
+void addBatchedRows(QList<Row>& rows, int cards, int delayUs, int runs, const Results& proxied)
+{
+    say(QStringLiteral("pushing %1 cards in batches %2, %3 run(s)")
+            .arg(cards)
+            .arg(delayUs ? QStringLiteral("through the proxy") : QStringLiteral("on loopback"))
+            .arg(runs));
+    std::vector<Results> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(pushChild(cards, delayUs, true));
+    const QString where = delayUs ? QStringLiteral("web through the proxy, RTT %1 ms")
+                                        .arg(number(all.front().value(QStringLiteral("rtt_ms")), 1))
+                                  : QStringLiteral("loopback");
+    const int batches = (cards + batchSize - 1) / batchSize;
+    for (const QString& path : {QStringLiteral("insert"), QStringLiteral("update")}) {
+        const QString rateKey = path + QStringLiteral(".rate");
+        std::vector<Results> byRate = all;
+        std::sort(byRate.begin(), byRate.end(),
+                  [&](const Results& a, const Results& b) { return a.value(rateKey) < b.value(rateKey); });
+        const Results& r = byRate[byRate.size() / 2];
+        const auto value = [&](const char* key) { return r.value(path + u'.' + QLatin1String(key)); };
+        const double secs = value("seconds"), rate = value("rate");
+        QString measured = QStringLiteral("%1 s, %2 cards/s (agent CPU %3 ms/card)")
+                               .arg(number(secs, 2), number(rate, 0), number(value("cpu_ms_per_card"), 3));
+        if (runs > 1) {
+            QStringList rates;
+            for (const Results& run : all)
+                rates << number(run.value(rateKey), 0);
+            measured += QStringLiteral(", median of %1 runs (%2 cards/s)").arg(runs).arg(rates.join(u", "));
         }
-    };
-    if (wanted("batch")) {
-        measure(rows, QStringLiteral("Batched push through the proxy"),
-                [&] { batchedRows(batchedProxiedCards, proxyOneWayUs, 1); });
-        measure(rows, QStringLiteral("Batched push on loopback"),
-                [&] { batchedRows(batchedLoopbackCards, 0, 5); });
-    }
-
-    if (wanted("busy"))
-        measure(rows, QStringLiteral("Busy tick"), [&] {
-            for (const bool batched : {false, true}) {
-                say(QStringLiteral("busy ticks with %1 web rows, %2")
-                        .arg(busyTickWebRows)
-                        .arg(batched ? QStringLiteral("batched") : QStringLiteral("card by card")));
-                const BusyTick t = measureBusyTick(admin, batched);
-                rows << Row{QStringLiteral("Busy tick sending 1 queued card, %1 web rows, %2 (median of 5, "
-                                           "loopback)")
-                                .arg(count(busyTickWebRows),
-                                     batched ? QStringLiteral("batched") : QStringLiteral("card by card")),
-                            QStringLiteral("%1 ms, %2 KiB received from the web server")
-                                .arg(number(t.ms, 1), number(t.bytes / 1024, 1)),
-                            none, none};
-            }
-            emptyWebProducts(admin);
-        });
-
-    if (wanted("idle"))
-        measure(rows, QStringLiteral("Idle tick"), [&] {
-            say(QStringLiteral("%1 idle ticks").arg(idleTicks));
-            const IdleTick t = measureIdleTick(admin);
-            rows << Row{QStringLiteral("ERP statements per idle tick (mean of %1)").arg(idleTicks),
-                        number(t.erp, 2), QStringLiteral("2"), verdict(t.erp == 2.0)};
-            rows << Row{QStringLiteral("Web statements per idle tick (mean of %1)").arg(idleTicks),
-                        number(t.web, 2), QStringLiteral("0"), verdict(t.web == 0.0)};
-        });
-
-    auto memoryRow = [&](int cards, double limitMiB) {
-        say(QStringLiteral("Pavora's memory with %1 marked cards").arg(cards));
-        const Memory m = measureProgram(admin, cards);
+        QString target = delayUs ? QStringLiteral("≤ 2 s") : QStringLiteral("≥ 20,000 cards/s");
+        bool pass = delayUs ? secs <= 2.0 : rate >= 20000;
+        const double perCardRate = proxied.value(path + QStringLiteral(".rate"));
+        if (delayUs && perCardRate > 0) {
+            measured += QStringLiteral("; %1× the card-by-card rate (%2 cards/s)")
+                            .arg(number(rate / perCardRate, 0), number(perCardRate, 1));
+            target += QStringLiteral(", ≥ 100×");
+            pass = pass && rate / perCardRate >= 100;
+        }
+        rows << Row{QStringLiteral("Batched push, %1 path, %2 cards, no index on Kod (%3)")
+                        .arg(path, count(cards), where),
+                    measured, target, verdict(pass)};
+        const double requests = value("web_requests") / batches,
+                     statements = value("web_statements") / batches, erp = value("erp_statements") / batches;
         rows << Row{
-            QStringLiteral("Pavora resident memory, connected, %1 cards in qUrunKart1").arg(count(cards)),
-            QStringLiteral("%1 MiB (own data %2 MiB, mapped files %3 MiB; peak %4 MiB)")
-                .arg(mib(m.rss), mib(m.anon), mib(m.file), mib(m.peak)),
-            QStringLiteral("≤ %1 MiB").arg(limitMiB), verdict(m.rss <= qint64(limitMiB * 1024))};
-    };
-    if (wanted("memory")) {
-        measure(rows, QStringLiteral("Pavora resident memory, idle"), [&] { memoryRow(idleRssCards, 40); });
-        measure(rows, QStringLiteral("Pavora resident memory, 100,000 cards"),
-                [&] { memoryRow(fullRssCards, 100); });
+            QStringLiteral("Batched push, %1 path (%2): per batch of ≤ %3 cards, web round trips "
+                           "(web statements) / ERP statements")
+                .arg(path, where)
+                .arg(batchSize),
+            QStringLiteral("%1 (%2) / %3 over %4 batches")
+                .arg(number(requests, 2), number(statements, 2), number(erp, 2))
+                .arg(batches),
+            QStringLiteral("≤ 3 / ≤ 2 per %1 codes + 3 (autocommit off, commit, autocommit on)")
+                .arg(erpStatementCodes),
+            verdict(requests <= 3 &&
+                    erp <=
+                        2 * ((std::min(cards, batchSize) + erpStatementCodes - 1) / erpStatementCodes) + 3)};
     }
+}
 
-    if (wanted("json"))
-        measure(rows, QStringLiteral("JSON export"), [&] {
-            say(QStringLiteral("JSON export of %1 items").arg(jsonItems));
-            const JsonTimes t = measureJsonExport(admin, out.path());
-            rows << Row{QStringLiteral("JSON export of 100,000 items (median of 3)"),
-                        QStringLiteral("%1 s (CPU %2 s; its statement alone %3 s, CPU %4 s)")
-                            .arg(number(t.total.wall, 2), number(t.total.cpu, 2), number(t.statement.wall, 2),
-                                 number(t.statement.cpu, 2)),
-                        QStringLiteral("≤ 2 s"), verdict(t.total.wall <= 2.0)};
-        });
-    if (wanted("xml"))
-        measure(rows, QStringLiteral("XML export"), [&] {
-            say(QStringLiteral("XML export of %1 orders").arg(xmlOrders));
-            const Timing t = measureXmlExport(admin, out.path());
-            rows << Row{QStringLiteral("XML export of 1,000 orders of 3 lines (median of 3, loopback)"),
-                        QStringLiteral("%1 s (CPU %2 s)").arg(number(t.wall, 2), number(t.cpu, 2)), none,
-                        none};
-        });
+void addBusyTickRows(QList<Row>& rows, Admin& admin)
+{
+    for (const bool batched : {false, true}) {
+        say(QStringLiteral("busy ticks with %1 web rows, %2")
+                .arg(busyTickWebRows)
+                .arg(batched ? QStringLiteral("batched") : QStringLiteral("card by card")));
+        const BusyTick t = measureBusyTick(admin, batched);
+        rows << Row{QStringLiteral("Busy tick sending 1 queued card, %1 web rows, %2 (median of 5, "
+                                   "loopback)")
+                        .arg(count(busyTickWebRows),
+                             batched ? QStringLiteral("batched") : QStringLiteral("card by card")),
+                    QStringLiteral("%1 ms, %2 KiB received from the web server")
+                        .arg(number(t.ms, 1), number(t.bytes / 1024, 1)),
+                    none, none};
+    }
+    emptyWebProducts(admin);
+}
 
-    if (wanted("history"))
-        measure(rows, QStringLiteral("History file"), [&] {
-            say(QStringLiteral("change-queue cycle of %1 cards without and with the history file")
-                    .arg(historyCards));
-            const HistoryCost c = measureHistory(admin, out.filePath(QStringLiteral("Log")));
-            rows << Row{
-                QStringLiteral("Change-queue cycle of %1 cards (push), without / with the history file "
-                               "(best of %2 each, loopback)")
-                    .arg(count(historyCards))
-                    .arg(historyRounds),
-                QStringLiteral("%1 s / %2 s (agent CPU %3 s / %4 s)")
-                    .arg(number(c.without, 2), number(c.with, 2), number(c.cpuWithout, 2),
-                         number(c.cpuWith, 2)),
+void addIdleTickRows(QList<Row>& rows, Admin& admin)
+{
+    say(QStringLiteral("%1 idle ticks").arg(idleTicks));
+    const IdleTick t = measureIdleTick(admin);
+    rows << Row{QStringLiteral("ERP statements per idle tick (mean of %1)").arg(idleTicks), number(t.erp, 2),
+                QStringLiteral("2"), verdict(t.erp == 2.0)};
+    rows << Row{QStringLiteral("Web statements per idle tick (mean of %1)").arg(idleTicks), number(t.web, 2),
+                QStringLiteral("0"), verdict(t.web == 0.0)};
+}
+
+void addMemoryRow(QList<Row>& rows, Admin& admin, int cards, double limitMiB)
+{
+    say(QStringLiteral("Pavora's memory with %1 marked cards").arg(cards));
+    const Memory m = measureProgram(admin, cards);
+    rows << Row{QStringLiteral("Pavora resident memory, connected, %1 cards in qUrunKart1").arg(count(cards)),
+                QStringLiteral("%1 MiB (own data %2 MiB, mapped files %3 MiB; peak %4 MiB)")
+                    .arg(mib(m.rss), mib(m.anon), mib(m.file), mib(m.peak)),
+                QStringLiteral("≤ %1 MiB").arg(limitMiB), verdict(m.rss <= qint64(limitMiB * 1024))};
+}
+
+void addLinkRows(QList<Row>& rows, Admin& admin)
+{
+    const QString link =
+        QStringLiteral("%1 ms / %2 Mbit/s").arg(2 * linkOneWayUs / 1000).arg(linkBytesPerSecond * 8 / 1e6);
+    const auto mb = [](double bytes) { return number(bytes / 1e6, 2) + QStringLiteral(" MB"); };
+    for (const bool compressed : {true, false}) {
+        say(QStringLiteral("batched push of %1 cards through %2, compression %3")
+                .arg(linkCards)
+                .arg(link)
+                .arg(compressed ? "on" : "off"));
+        const Results r = linkChild(true, linkOneWayUs, compressed);
+        const double secs = r.value(QStringLiteral("seconds")), up = r.value(QStringLiteral("bytes_up"));
+        rows << Row{
+            QStringLiteral("Batched push, %1 cards (%2 on the web) through %3 (RTT %4 ms), compression %5")
+                .arg(count(linkCards), count(linkWebCards), link,
+                     number(r.value(QStringLiteral("rtt_ms")), 1),
+                     compressed ? QStringLiteral("on") : QStringLiteral("off")),
+            QStringLiteral("%1 s, %2 cards/s; %3 up, %4 down (agent CPU %5 ms/card)")
+                .arg(number(secs, 2), number(r.value(QStringLiteral("rate")), 0), mb(up),
+                     mb(r.value(QStringLiteral("bytes_down"))),
+                     number(r.value(QStringLiteral("cpu_ms_per_card")), 3)),
+            compressed ? QStringLiteral("≤ 10 s, ≤ 5 MB up") : QStringLiteral("—"),
+            compressed ? verdict(secs <= 10 && up <= 5e6) : QStringLiteral("—")};
+    }
+    say(QStringLiteral("card by card, %1 cards through %2").arg(linkCardByCard).arg(link));
+    const Results c = linkChild(false, linkOneWayUs, true);
+    rows << Row{QStringLiteral("Card by card, busy tick of %1 queued cards, %2 web rows, through %3 "
+                               "(RTT %4 ms), compression on")
+                    .arg(count(linkCardByCard), count(linkWebRows), link,
+                         number(c.value(QStringLiteral("rtt_ms")), 1)),
+                QStringLiteral("%1 cards/s (%2 s); %3 up, %4 down in the tick")
+                    .arg(number(c.value(QStringLiteral("rate")), 1),
+                         number(c.value(QStringLiteral("seconds")), 1),
+                         mb(c.value(QStringLiteral("bytes_up"))), mb(c.value(QStringLiteral("bytes_down")))),
                 none, none};
-            rows << Row{QStringLiteral("History file, one entry appended and flushed (%1 entries)")
-                            .arg(count(historyLines)),
-                        QStringLiteral("%1 µs").arg(number(c.microsPerLine, 1)), none, none};
-        });
-
-    if (wanted("link"))
-        measure(rows, QStringLiteral("The shop's uplink"), [&] {
-            const QString link = QStringLiteral("%1 ms / %2 Mbit/s")
-                                     .arg(2 * linkOneWayUs / 1000)
-                                     .arg(linkBytesPerSecond * 8 / 1e6);
-            const auto mb = [](double bytes) { return number(bytes / 1e6, 2) + QStringLiteral(" MB"); };
-            for (const bool compressed : {true, false}) {
-                say(QStringLiteral("batched push of %1 cards through %2, compression %3")
-                        .arg(linkCards)
-                        .arg(link)
-                        .arg(compressed ? "on" : "off"));
-                const Results r = linkChild(true, linkOneWayUs, compressed);
-                const double secs = r.value(QStringLiteral("seconds")),
-                             up = r.value(QStringLiteral("bytes_up"));
-                rows << Row{
-                    QStringLiteral(
-                        "Batched push, %1 cards (%2 on the web) through %3 (RTT %4 ms), compression %5")
-                        .arg(count(linkCards), count(linkWebCards), link,
-                             number(r.value(QStringLiteral("rtt_ms")), 1),
+    for (const bool compressed : {false, true}) {
+        say(QStringLiteral("batched push of %1 cards on loopback, compression %2, %3 runs")
+                .arg(linkCards)
+                .arg(compressed ? "on" : "off")
+                .arg(linkLoopbackRuns));
+        std::vector<double> rates, cpus;
+        QStringList each;
+        for (int i = 0; i < linkLoopbackRuns; ++i) {
+            const Results r = linkChild(true, 0, compressed);
+            rates.push_back(r.value(QStringLiteral("rate")));
+            cpus.push_back(r.value(QStringLiteral("cpu_ms_per_card")));
+            each << number(rates.back(), 0);
+        }
+        const double rate = median(rates);
+        rows << Row{QStringLiteral("Batched push, %1 cards (%2 on the web), loopback, compression %3")
+                        .arg(count(linkCards), count(linkWebCards),
                              compressed ? QStringLiteral("on") : QStringLiteral("off")),
-                    QStringLiteral("%1 s, %2 cards/s; %3 up, %4 down (agent CPU %5 ms/card)")
-                        .arg(number(secs, 2), number(r.value(QStringLiteral("rate")), 0), mb(up),
-                             mb(r.value(QStringLiteral("bytes_down"))),
-                             number(r.value(QStringLiteral("cpu_ms_per_card")), 3)),
-                    compressed ? QStringLiteral("≤ 10 s, ≤ 5 MB up") : QStringLiteral("—"),
-                    compressed ? verdict(secs <= 10 && up <= 5e6) : QStringLiteral("—")};
-            }
-            say(QStringLiteral("card by card, %1 cards through %2").arg(linkCardByCard).arg(link));
-            const Results c = linkChild(false, linkOneWayUs, true);
-            rows << Row{QStringLiteral("Card by card, busy tick of %1 queued cards, %2 web rows, through %3 "
-                                       "(RTT %4 ms), compression on")
-                            .arg(count(linkCardByCard), count(linkWebRows), link,
-                                 number(c.value(QStringLiteral("rtt_ms")), 1)),
-                        QStringLiteral("%1 cards/s (%2 s); %3 up, %4 down in the tick")
-                            .arg(number(c.value(QStringLiteral("rate")), 1),
-                                 number(c.value(QStringLiteral("seconds")), 1),
-                                 mb(c.value(QStringLiteral("bytes_up"))),
-                                 mb(c.value(QStringLiteral("bytes_down")))),
-                        none, none};
-            for (const bool compressed : {false, true}) {
-                say(QStringLiteral("batched push of %1 cards on loopback, compression %2, %3 runs")
-                        .arg(linkCards)
-                        .arg(compressed ? "on" : "off")
-                        .arg(linkLoopbackRuns));
-                std::vector<double> rates, cpus;
-                QStringList each;
-                for (int i = 0; i < linkLoopbackRuns; ++i) {
-                    const Results r = linkChild(true, 0, compressed);
-                    rates.push_back(r.value(QStringLiteral("rate")));
-                    cpus.push_back(r.value(QStringLiteral("cpu_ms_per_card")));
-                    each << number(rates.back(), 0);
-                }
-                const double rate = median(rates);
-                rows << Row{QStringLiteral("Batched push, %1 cards (%2 on the web), loopback, compression %3")
-                                .arg(count(linkCards), count(linkWebCards),
-                                     compressed ? QStringLiteral("on") : QStringLiteral("off")),
-                            QStringLiteral("%1 cards/s, median of %2 runs (%3; agent CPU %4 ms/card)")
-                                .arg(number(rate, 0))
-                                .arg(linkLoopbackRuns)
-                                .arg(each.join(QStringLiteral(", ")), number(median(cpus), 3)),
-                            compressed ? none : QStringLiteral("≥ 20,000 cards/s"),
-                            compressed ? none : verdict(rate >= 20000)};
-            }
-            emptyWebProducts(admin);
-        });
+                    QStringLiteral("%1 cards/s, median of %2 runs (%3; agent CPU %4 ms/card)")
+                        .arg(number(rate, 0))
+                        .arg(linkLoopbackRuns)
+                        .arg(each.join(QStringLiteral(", ")), number(median(cpus), 3)),
+                    compressed ? none : QStringLiteral("≥ 20,000 cards/s"),
+                    compressed ? none : verdict(rate >= 20000)};
+    }
+    emptyWebProducts(admin);
+}
 
+void addJsonRow(QList<Row>& rows, Admin& admin, const QTemporaryDir& out)
+{
+    say(QStringLiteral("JSON export of %1 items").arg(jsonItems));
+    const JsonTimes t = measureJsonExport(admin, out.path());
+    rows << Row{QStringLiteral("JSON export of 100,000 items (median of 3)"),
+                QStringLiteral("%1 s (CPU %2 s; its statement alone %3 s, CPU %4 s)")
+                    .arg(number(t.total.wall, 2), number(t.total.cpu, 2), number(t.statement.wall, 2),
+                         number(t.statement.cpu, 2)),
+                QStringLiteral("≤ 2 s"), verdict(t.total.wall <= 2.0)};
+}
+
+void addXmlRow(QList<Row>& rows, Admin& admin, const QTemporaryDir& out)
+{
+    say(QStringLiteral("XML export of %1 orders").arg(xmlOrders));
+    const Timing t = measureXmlExport(admin, out.path());
+    rows << Row{QStringLiteral("XML export of 1,000 orders of 3 lines (median of 3, loopback)"),
+                QStringLiteral("%1 s (CPU %2 s)").arg(number(t.wall, 2), number(t.cpu, 2)), none, none};
+}
+
+void addHistoryRows(QList<Row>& rows, Admin& admin, const QTemporaryDir& out)
+{
+    say(QStringLiteral("change-queue cycle of %1 cards without and with the history file").arg(historyCards));
+    const HistoryCost c = measureHistory(admin, out.filePath(QStringLiteral("Log")));
+    rows << Row{
+        QStringLiteral("Change-queue cycle of %1 cards (push), without / with the history file "
+                       "(best of %2 each, loopback)")
+            .arg(count(historyCards))
+            .arg(historyRounds),
+        QStringLiteral("%1 s / %2 s (agent CPU %3 s / %4 s)")
+            .arg(number(c.without, 2), number(c.with, 2), number(c.cpuWithout, 2), number(c.cpuWith, 2)),
+        none, none};
+    rows << Row{
+        QStringLiteral("History file, one entry appended and flushed (%1 entries)").arg(count(historyLines)),
+        QStringLiteral("%1 µs").arg(number(c.microsPerLine, 1)), none, none};
+}
+
+// Prints the table; 0 unless a measurement failed.
+int printTable(const QList<Row>& rows, const QString& server)
+{
     std::printf("Pavora benchmark, %s\n",
                 qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t"))));
     std::printf("%s\n", qPrintable(machineLine()));
@@ -1185,6 +1157,52 @@ int runAll(const QStringList& only)
     }
     std::fflush(stdout);
     return allPass ? 0 : 1;
+}
+
+int runAll(const QStringList& only)
+{
+    const auto wanted = [&](const char* name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+    Admin admin(requiredEnv("PAVORA_BENCH_SOCKET"));
+    const QString server = serverLine(admin);
+    QTemporaryDir out;
+    QList<Row> rows;
+
+    if (wanted("push"))
+        measure(rows, QStringLiteral("Push on loopback"), [&] { addPushRows(rows, loopbackCards, 0, {}); });
+    Results proxied;
+    if (wanted("proxy"))
+        measure(rows, QStringLiteral("Push through the proxy"), [&] {
+            say(QStringLiteral("pushing %1 cards through the proxy").arg(proxiedCards));
+            proxied = pushChild(proxiedCards, proxyOneWayUs);
+            addPushRows(rows, proxiedCards, proxyOneWayUs, proxied);
+        });
+    if (wanted("batch")) {
+        measure(rows, QStringLiteral("Batched push through the proxy"),
+                [&] { addBatchedRows(rows, batchedProxiedCards, proxyOneWayUs, 1, proxied); });
+        measure(rows, QStringLiteral("Batched push on loopback"),
+                [&] { addBatchedRows(rows, batchedLoopbackCards, 0, 5, proxied); });
+    }
+    if (wanted("busy"))
+        measure(rows, QStringLiteral("Busy tick"), [&] { addBusyTickRows(rows, admin); });
+    if (wanted("idle"))
+        measure(rows, QStringLiteral("Idle tick"), [&] { addIdleTickRows(rows, admin); });
+    if (wanted("memory")) {
+        measure(rows, QStringLiteral("Pavora resident memory, idle"),
+                [&] { addMemoryRow(rows, admin, idleRssCards, 40); });
+        measure(rows, QStringLiteral("Pavora resident memory, 100,000 cards"),
+                [&] { addMemoryRow(rows, admin, fullRssCards, 100); });
+    }
+    if (wanted("json"))
+        measure(rows, QStringLiteral("JSON export"), [&] { addJsonRow(rows, admin, out); });
+    if (wanted("xml"))
+        measure(rows, QStringLiteral("XML export"), [&] { addXmlRow(rows, admin, out); });
+    if (wanted("history"))
+        measure(rows, QStringLiteral("History file"), [&] { addHistoryRows(rows, admin, out); });
+    if (wanted("link"))
+        measure(rows, QStringLiteral("The shop's uplink"), [&] { addLinkRows(rows, admin); });
+    return printTable(rows, server);
 }
 
 } // namespace

@@ -48,6 +48,15 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     // program's 8-point Tahoma here, as the other windows' controls do.
     setFont(tahoma(font(), 8));
 
+    createSearchBar();
+    createGrid();
+    createStatusBar();
+}
+
+TUrunler1::~TUrunler1() = default;
+
+void TUrunler1::createSearchBar()
+{
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(24, 24, 570, 26);
@@ -63,7 +72,10 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     // A speed button takes no focus, so the search box keeps it.
     SpeedButton3->setFocusPolicy(Qt::NoFocus);
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(SpeedButton3); });
+}
 
+void TUrunler1::createGrid()
+{
     DataSource1 = new StockCardGridModel(m_query, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
 
@@ -106,7 +118,10 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
         if (DBGrid1->isVisible())
             followQuery();
     });
+}
 
+void TUrunler1::createStatusBar()
+{
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
@@ -122,8 +137,6 @@ TUrunler1::TUrunler1(Query& qUrunKart1, QWidget* parent) : QWidget(parent, Qt::W
     m_panels[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar1->setGeometry(0, height() - statusBarHeight, width(), statusBarHeight);
 }
-
-TUrunler1::~TUrunler1() = default;
 
 void TUrunler1::setVisible(bool visible)
 {

@@ -60,6 +60,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createSearchBar(); // Edit1 and SpeedButton3
+    void createGrid();      // DataSource1 and DBGrid1, following the query
+    void createStatusBar(); // StatusBar1 and its three panels
     void followQuery();
     void gridRowChosen(int row);
 

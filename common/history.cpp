@@ -63,12 +63,33 @@ QString History::entry(const QDateTime& at, Kind kind, const QString& text)
 void History::record(Kind kind, const QString& text)
 {
     const QDateTime now = m_clock();
-    const QByteArray line = (entry(now, kind, text) + u'\n').toUtf8();
     QString why;
+    // After a failing stretch (a full disk, a folder taken away) the file first says how many entries
+    // it is missing, so a gap in it is never mistaken for a quiet night.
+    if (m_lost > 0) {
+        const QByteArray note = (entry(now, Kind::Note, lostText(m_lost)) + u'\n').toUtf8();
+        if (!write(now, note, why)) {
+            failed(why);
+            return;
+        }
+        m_lost = 0;
+    }
+    const QByteArray line = (entry(now, kind, text) + u'\n').toUtf8();
     if (write(now, line, why)) {
         m_failing = false;
         return;
     }
+    failed(why);
+}
+
+QString History::lostText(qint64 lost)
+{
+    return QStringLiteral("%1 kayıt geçmiş dosyasına yazılamadı.").arg(lost);
+}
+
+void History::failed(const QString& why)
+{
+    ++m_lost;
     if (m_failing)
         return;
     // Set before reporting: the report usually ends up here again, as a log line.

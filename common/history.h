@@ -13,7 +13,8 @@ namespace pavora {
 // settings file. The on-screen list forgets; this is what answers "did it sync last night?".
 //
 // Writing never throws and never stops the caller: a write that fails is reported once through the
-// failure report, and again only after a later write has gone through.
+// failure report, and again only after a later write has gone through. The first entry written after
+// failing ones is a note counting them.
 class History
 {
 public:
@@ -41,6 +42,8 @@ public:
     static QString fileName(QDate day);
     // One entry as it is written, without its line end: time, kind, the text on one line.
     static QString entry(const QDateTime& at, Kind kind, const QString& text);
+    // The note that opens the file again after `lost` entries could not be written.
+    static QString lostText(qint64 lost);
 
     const QString& folder() const { return m_folder; }
     QString filePath(QDate day) const;
@@ -55,6 +58,7 @@ public:
 
 private:
     bool write(const QDateTime& now, const QByteArray& line, QString& why);
+    void failed(const QString& why);
 
     QString m_folder;
     Clock m_clock;
@@ -62,6 +66,7 @@ private:
     QFile m_file;
     QDate m_day;
     bool m_failing = false;
+    qint64 m_lost = 0; // entries not written since the last one that was
 };
 
 } // namespace pavora

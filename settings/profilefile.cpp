@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pavora {
@@ -17,25 +18,34 @@ constexpr qsizetype kMaxValueLength = 2047;
 struct Line
 {
     QByteArray text; // without its terminator
-    QByteArray eol;  // "\r\n", "\n", or empty for a last line without one
+    QByteArray eol;  // "\r\n", "\n", "\r", or empty for a last line without one
 };
 
 const QByteArray utf8Bom = "\xEF\xBB\xBF";
+
+// Where the line break at or after `from` starts, and the break itself; an empty break at the end.
+// CR LF, a lone LF and a lone CR (as old Mac editors and some converters leave) each end a line: a file
+// read as one long line would silently yield every default.
+std::pair<qsizetype, QByteArray> nextBreak(const QByteArray& bytes, qsizetype from)
+{
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n')
+            return {i, QByteArray("\n")};
+        if (bytes.at(i) == '\r')
+            return {i,
+                    i + 1 < bytes.size() && bytes.at(i + 1) == '\n' ? QByteArray("\r\n") : QByteArray("\r")};
+    }
+    return {bytes.size(), {}};
+}
 
 std::vector<Line> splitLines(const QByteArray& bytes)
 {
     std::vector<Line> lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
-        const qsizetype lf = bytes.indexOf('\n', start);
-        if (lf < 0) {
-            lines.push_back({bytes.mid(start), {}});
-            break;
-        }
-        const bool crlf = lf > start && bytes.at(lf - 1) == '\r';
-        const qsizetype end = crlf ? lf - 1 : lf;
-        lines.push_back({bytes.mid(start, end - start), crlf ? QByteArray("\r\n") : QByteArray("\n")});
-        start = lf + 1;
+        const auto [end, eol] = nextBreak(bytes, start);
+        lines.push_back({bytes.mid(start, end - start), eol});
+        start = end + eol.size();
     }
     return lines;
 }
@@ -43,8 +53,8 @@ std::vector<Line> splitLines(const QByteArray& bytes)
 // A file that already has line breaks keeps its kind; a new one gets CR LF.
 QByteArray lineEnding(const QByteArray& bytes)
 {
-    const qsizetype lf = bytes.indexOf('\n');
-    return lf > 0 && bytes.at(lf - 1) == '\r' ? QByteArray("\r\n") : lf >= 0 ? QByteArray("\n") : "\r\n";
+    const QByteArray eol = nextBreak(bytes, 0).second;
+    return eol.isEmpty() ? QByteArray("\r\n") : eol;
 }
 
 // The file's lines in Windows-1254. A file that starts with a UTF-8 byte-order mark (as Notepad saves

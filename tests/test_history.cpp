@@ -129,11 +129,19 @@ void TestHistory::unwritableFolderReportsOnce()
     QVERIFY2(reports[0].startsWith(QStringLiteral("Geçmiş dosyası yazılamıyor")), qPrintable(reports[0]));
     QVERIFY(history.failing());
 
-    // Once the folder can be made, writing resumes by itself.
+    // Once the folder can be made, writing resumes by itself, and first says what the gap lost: the
+    // three lines and the report that came back as a log line.
     QVERIFY(QFile::remove(folder));
     history.record(History::Kind::Log, QStringLiteral("yine"));
     QVERIFY(!history.failing());
-    QCOMPARE(linesOf(history.filePath(QDate::currentDate())).size(), 1);
+    const QStringList lines = linesOf(history.filePath(QDate::currentDate()));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].endsWith(QStringLiteral(" note ") + History::lostText(4)), qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith(QStringLiteral(" log yine")), qPrintable(lines[1]));
+
+    // The count starts again: the next entry is written alone.
+    history.record(History::Kind::Log, QStringLiteral("son"));
+    QCOMPARE(linesOf(history.filePath(QDate::currentDate())).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

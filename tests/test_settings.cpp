@@ -79,6 +79,11 @@ private Q_SLOTS:
             << "dflt";
         QTest::newRow("LF line ends") << true << QByteArray("[Ayarlar]\nA=1\nSQLKull=lf\n") << "SQLKull"
                                       << "lf";
+        QTest::newRow("CR line ends") << true << QByteArray("[Ayarlar]\rA=1\rSQLKull=cr\r") << "SQLKull"
+                                      << "cr";
+        QTest::newRow("mixed line ends")
+            << true << QByteArray("[Other]\r\nX=1\r[Ayarlar]\nSQLKull=mix") << "SQLKull"
+            << "mix";
         QTest::newRow("Windows-1254") << true << ayarlar + "SQLKull=" + kTurkish1254 + "\r\n"
                                       << "SQLKull" << kTurkish;
         QTest::newRow("UTF-8 with byte-order mark")
@@ -138,6 +143,9 @@ private Q_SLOTS:
             << "sa" << QByteArray("[Son]\r\nX=1\r\n[Ayarlar]\r\nSQLKull=sa\r\n");
         QTest::newRow("LF file stays LF") << true << QByteArray("[Ayarlar]\nA=1\n") << "SQLKull"
                                           << "sa" << QByteArray("[Ayarlar]\nA=1\nSQLKull=sa\n");
+        QTest::newRow("CR file stays CR, other keys kept")
+            << true << QByteArray("[Ayarlar]\rA=1\rSQLKull=old\rB=2\r") << "SQLKull"
+            << "new" << QByteArray("[Ayarlar]\rA=1\rSQLKull=new\rB=2\r");
         QTest::newRow("UTF-8 file with byte-order mark back to Windows-1254")
             << true << "\xEF\xBB\xBF[Ayarlar]\r\nSQLDB=" + kTurkish.toUtf8() + "\r\nSQLKull=old\r\n"
             << "SQLKull"

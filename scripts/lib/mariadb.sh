@@ -104,18 +104,7 @@ pavora_db_launch() {
 }
 
 pavora_db_stop() {
-    local pid=${PAVORA_DB_PID:-} i
-    [[ -n $pid ]] || return 0
+    local pid=${PAVORA_DB_PID:-}
     PAVORA_DB_PID=
-    pavora_pid_alive "$pid" || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 300; i++)); do
-        pavora_pid_alive "$pid" || break
-        sleep 0.1
-    done
-    if pavora_pid_alive "$pid"; then
-        echo "MariaDB (pid $pid) did not stop within 30 s; killing it" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
+    pavora_stop_pid "$pid" MariaDB 30
 }

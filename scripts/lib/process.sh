@@ -27,3 +27,23 @@ pavora_kill_tree() {
     done
     kill -TERM "$1" 2>/dev/null || true
 }
+
+# The one way the scripts stop a process they started: SIGTERM, up to SECONDS (default 5) for it to
+# end, then SIGKILL; reaped when it is a child of this shell. Nothing for an empty or ended pid.
+#   pavora_stop_pid PID NAME [SECONDS]
+pavora_stop_pid() {
+    local pid=$1 name=$2 seconds=${3:-5} i
+    [[ -n $pid ]] || return 0
+    if pavora_pid_alive "$pid"; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for ((i = 0; i < seconds * 10; i++)); do
+            pavora_pid_alive "$pid" || break
+            sleep 0.1
+        done
+        if pavora_pid_alive "$pid"; then
+            echo "$name (pid $pid) did not stop within $seconds s; killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    wait "$pid" 2>/dev/null || true
+}

@@ -36,6 +36,5 @@ pavora_xvfb_stop() {
     local pid=${PAVORA_XVFB_PID:-}
     [[ -n $pid ]] || return 0
     PAVORA_XVFB_PID=
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    pavora_stop_pid "$pid" Xvfb
 }
