@@ -27,6 +27,19 @@ const std::array<StockCardGridColumn, 18>& stockCardGridColumns()
     return columns;
 }
 
+QString gridNumberText(const QByteArray& utf8, const QLocale& locale)
+{
+    bool ok = false;
+    const double value = utf8.trimmed().toDouble(&ok);
+    if (!ok)
+        return QString::fromUtf8(utf8);
+    // A double holds 15 significant decimal digits for certain; what the driver prints beyond them is
+    // the binary fraction's noise. Digit groups are left out, as a number typed in the ERP has none.
+    QLocale format = locale;
+    format.setNumberOptions(format.numberOptions() | QLocale::OmitGroupSeparator);
+    return format.toString(value == 0 ? 0.0 : value, 'g', 15);
+}
+
 StockCardGridModel::StockCardGridModel(Query& query, QObject* parent)
     : QAbstractTableModel(parent), m_query(query)
 {
@@ -82,6 +95,8 @@ QVariant StockCardGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (column < 0 || result.isNull(index.row(), column))
             return QString();
+        if (stockCardGridColumns()[std::size_t(index.column())].numeric)
+            return gridNumberText(result.utf8(index.row(), column));
         return result.text(index.row(), column);
     case Qt::TextAlignmentRole:
         if (stockCardGridColumns()[std::size_t(index.column())].numeric)

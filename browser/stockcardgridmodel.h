@@ -3,6 +3,7 @@
 #include "query.h"
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QString>
 #include <array>
 
@@ -16,6 +17,11 @@ struct StockCardGridColumn
     int width; // pixels at 96 dpi
     bool numeric;
 };
+
+// A numeric cell as the grid shows it: the number in the locale's format, with at most 15 significant
+// digits and no trailing zeros, whatever text the driver gave (".5000", "1.3999999999999999",
+// "1e+020"). A text that is no number is shown as it is.
+QString gridNumberText(const QByteArray& utf8, const QLocale& locale = QLocale());
 
 // The grid's 18 columns, in order.
 const std::array<StockCardGridColumn, 18>& stockCardGridColumns();

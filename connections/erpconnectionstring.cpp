@@ -62,9 +62,12 @@ QStringList listNames(bool drivers)
 QString erpOdbcConnectionString(const ErpLogin& login, const QStringList& dataSources,
                                 const QStringList& drivers)
 {
+    // Without a user name, the server is reached as the Windows account the agent runs under.
     const QString credentials =
-        QStringLiteral("UID=%1;PWD=%2;DATABASE=%3")
-            .arg(odbcValue(login.SQLKull), odbcValue(login.SQLPass), odbcValue(login.SQLDB));
+        login.SQLKull.isEmpty()
+            ? QStringLiteral("Trusted_Connection=yes;DATABASE=%1").arg(odbcValue(login.SQLDB))
+            : QStringLiteral("UID=%1;PWD=%2;DATABASE=%3")
+                  .arg(odbcValue(login.SQLKull), odbcValue(login.SQLPass), odbcValue(login.SQLDB));
     if (dataSources.contains(login.SQLSunucu))
         return QStringLiteral("DSN=%1;%2").arg(odbcValue(login.SQLSunucu), credentials);
 

@@ -45,46 +45,6 @@ void Query::bind(const QString& name, ParamValue value)
     throw DbError(QStringLiteral("%1: Parameter '%2' not found").arg(m_name, name));
 }
 
-void Query::bindText(const QString& name, const QString& value)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Text;
-    v.text = value;
-    bind(name, std::move(v));
-}
-
-void Query::bindFloat(const QString& name, double value)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Float;
-    v.number = value;
-    bind(name, std::move(v));
-}
-
-void Query::bindInteger(const QString& name, qint32 value)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Integer;
-    v.integer = value;
-    bind(name, std::move(v));
-}
-
-void Query::bindBoolean(const QString& name, bool value)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::Boolean;
-    v.boolean = value;
-    bind(name, std::move(v));
-}
-
-void Query::bindDateTime(const QString& name, const QDateTime& value)
-{
-    ParamValue v;
-    v.type = ParamValue::Type::DateTime;
-    v.dateTime = value;
-    bind(name, std::move(v));
-}
-
 std::vector<ParamValue> Query::markerValues() const
 {
     std::vector<ParamValue> out;

@@ -31,11 +31,28 @@ public:
     const QString& text() const { return m_text; }
     QStringList parameterNames() const;
 
-    void bindText(const QString& name, const QString& value);
-    void bindFloat(const QString& name, double value);
-    void bindInteger(const QString& name, qint32 value);
-    void bindBoolean(const QString& name, bool value);
-    void bindDateTime(const QString& name, const QDateTime& value);
+    // Binds the value to every marker of that name (case-insensitively); throws for an unknown name.
+    void bind(const QString& name, ParamValue value);
+    void bindText(const QString& name, const QString& value)
+    {
+        bind(name, {.type = ParamValue::Type::Text, .text = value});
+    }
+    void bindFloat(const QString& name, double value)
+    {
+        bind(name, {.type = ParamValue::Type::Float, .number = value});
+    }
+    void bindInteger(const QString& name, qint32 value)
+    {
+        bind(name, {.type = ParamValue::Type::Integer, .integer = value});
+    }
+    void bindBoolean(const QString& name, bool value)
+    {
+        bind(name, {.type = ParamValue::Type::Boolean, .boolean = value});
+    }
+    void bindDateTime(const QString& name, const QDateTime& value)
+    {
+        bind(name, {.type = ParamValue::Type::DateTime, .dateTime = value});
+    }
 
     // Columns every result of this object must carry; an open lacking one fails and stays closed.
     void setDeclaredFields(const QStringList& fields) { m_declared = fields; }
@@ -91,7 +108,6 @@ public:
 private:
     void requireOpen() const;
     int columnOrThrow(const QString& column) const;
-    void bind(const QString& name, ParamValue value);
     std::vector<ParamValue> markerValues() const;
     void moved();
     void notify(Change change);

@@ -326,31 +326,42 @@ std::vector<BatchWriter::BatchCard> BatchWriter::dequeueBatch(const std::vector<
     }
     Query& queue = m_data.dequeue;
     const QList<QStringList> lists = erpCodeLists(codes);
-    return dequeueUnlessChanged(
-        m_data.erp,
-        [&] {
-            for (const QStringList& list : lists) {
-                queue.setText(
-                    QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(list.size())));
-                bindAll(queue, list);
-                queue.execute();
-            }
-        },
-        [&] {
-            // Every card of a changed code goes again, so that duplicates of a code end as card by card.
-            std::vector<BatchCard> again;
-            for (const QStringList& list : lists)
-                changedCards(list, sent, priceColumn, again);
-            return again;
-        });
+    try {
+        std::vector<BatchCard> again = dequeueUnlessChanged(
+            m_data.erp,
+            [&] {
+                for (const QStringList& list : lists) {
+                    queue.setText(
+                        QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(list.size())));
+                    bindAll(queue, list);
+                    queue.execute();
+                }
+            },
+            [&] {
+                // Every card of a changed code goes again, so that duplicates of a code end as card by
+                // card.
+                std::vector<BatchCard> again;
+                for (const QStringList& list : lists)
+                    changedCards(list, sent, priceColumn, again);
+                return again;
+            });
+        m_lockConflicts.reset();
+        return again;
+    } catch (const ErpLockConflict& conflict) {
+        // The whole batch stays queued (its web rows hold the values sent) and goes again next tick.
+        if (!m_lockConflicts.leaveForNextTick(conflict, codes))
+            throw;
+        return {};
+    }
 }
 
 void BatchWriter::changedCards(const QStringList& codes, const QSet<QByteArray>& sent,
                                const QString& priceColumn, std::vector<BatchCard>& again) const
 {
     Query& queue = m_data.dequeue;
-    queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
-                      .arg(cardSourceNames(priceColumn).join(u','), markers(codes.size())));
+    // Every column, matched by name as the card-by-card read matches them: a select list typed here
+    // would compare by the database's collation, where "Islemli" is not "ISLEMLI".
+    queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
     bindAll(queue, codes);
     queue.open();
     const CardSource columns(queue, priceColumn);

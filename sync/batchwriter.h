@@ -2,6 +2,7 @@
 
 #include "cardcolumns.h"
 #include "datacomponents.h"
+#include "erpdequeue.h"
 #include "synchost.h"
 
 #include <QSet>
@@ -22,7 +23,10 @@ public:
     // row to go on from, the source standing on it (the push's pump; see ProductPush::resume).
     using Resume = std::function<int(int row)>;
 
-    BatchWriter(DataComponents& data, SyncHost& host) : m_data(data), m_host(host) {}
+    BatchWriter(DataComponents& data, SyncHost& host, LockConflicts& lockConflicts)
+        : m_data(data), m_host(host), m_lockConflicts(lockConflicts)
+    {
+    }
 
     void run(const Resume& resume);
 
@@ -61,6 +65,7 @@ private:
 
     DataComponents& m_data;
     SyncHost& m_host;
+    LockConflicts& m_lockConflicts;
     Limits m_limits;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "erpconnection.h"
+#include "synchost.h"
+
+#include <QStringList>
 
 namespace pavora {
 
@@ -28,5 +31,37 @@ auto dequeueUnlessChanged(ErpConnection& erp, Dequeue&& dequeue, Reread&& reread
         transaction.rollBack();
     return changed;
 }
+
+// Lock conflicts in dequeues (ErpLockConflict, which the connection has rolled back), counted in a row
+// across both ways of pushing.
+class LockConflicts
+{
+public:
+    explicit LockConflicts(SyncHost& host) : m_host(host) {}
+
+    // Called inside the handler of a lock conflict: true when the cards are left queued for the next
+    // tick with one log line (the ERP user wins); false when conflicts have gone on for so long (about
+    // a minute of queue ticks) that no user's edit explains them and the error is to be shown.
+    bool leaveForNextTick(const ErpLockConflict& conflict, const QStringList& codes)
+    {
+        if (++m_inARow >= shownAfter) {
+            m_inARow = 0;
+            return false;
+        }
+        // The server's message stays in the log, on the same line.
+        m_host.addLog(
+            QStringLiteral("ERP kaydı kilitli, bir sonraki turda gönderilecek: %1 (%2)")
+                .arg(codes.size() == 1 ? codes.front() : QStringLiteral("%1 ürün").arg(codes.size()),
+                     conflict.message().section(u'\n', 0, 0)));
+        return true;
+    }
+    // A dequeue went through.
+    void reset() { m_inARow = 0; }
+
+private:
+    static constexpr int shownAfter = 12;
+    SyncHost& m_host;
+    int m_inARow = 0;
+};
 
 } // namespace pavora

@@ -129,8 +129,17 @@ void ProductPush::sendCurrentRow()
     // queue only once a read after the dequeue finds the values written; each pass writes newer
     // values, so this repeats only while the ERP keeps changing the card within one round trip.
     for (;;) {
-        const std::vector<CardValues> newer = dequeueUnlessChanged(
-            m_data.erp, [&] { dequeue(card.kod()); }, [&] { return changedSinceSent({card}, priceList); });
+        std::vector<CardValues> newer;
+        try {
+            newer = dequeueUnlessChanged(
+                m_data.erp, [&] { dequeue(card.kod()); },
+                [&] { return changedSinceSent({card}, priceList); });
+        } catch (const ErpLockConflict& conflict) {
+            if (!m_lockConflicts.leaveForNextTick(conflict, {card.kod()}))
+                throw;
+            break;
+        }
+        m_lockConflicts.reset();
         if (newer.empty())
             break;
         card = newer.front();

@@ -3,6 +3,7 @@
 #include "batchwriter.h"
 #include "cardcolumns.h"
 #include "datacomponents.h"
+#include "erpdequeue.h"
 #include "synchost.h"
 
 #include <QString>
@@ -25,7 +26,10 @@ enum class RunState
 class ProductPush
 {
 public:
-    ProductPush(DataComponents& data, SyncHost& host) : m_data(data), m_host(host), m_batches(data, host) {}
+    ProductPush(DataComponents& data, SyncHost& host)
+        : m_data(data), m_host(host), m_lockConflicts(host), m_batches(data, host, m_lockConflicts)
+    {
+    }
     ProductPush(const ProductPush&) = delete;
     ProductPush& operator=(const ProductPush&) = delete;
 
@@ -62,6 +66,7 @@ private:
 
     DataComponents& m_data;
     SyncHost& m_host;
+    LockConflicts m_lockConflicts;
     BatchWriter m_batches;
     RunState m_state = RunState::Idle;
 };

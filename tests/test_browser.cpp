@@ -123,6 +123,37 @@ private Q_SLOTS:
 
     void cleanupTestCase() { ErrorBox::setHandler({}); }
 
+    // Numeric cells whatever text the driver gives, in the user's number format.
+    void gridNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("driver");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("leading point, trailing zeros") << QByteArray(".5000") << "tr_TR"
+                                                       << "0,5";
+        QTest::newRow("binary noise beyond 15 digits") << QByteArray("1.3999999999999999") << "tr_TR"
+                                                       << "1,4";
+        QTest::newRow("whole number with zeros") << QByteArray("18.000") << "tr_TR"
+                                                 << "18";
+        QTest::newRow("large exponent") << QByteArray("1e+020") << "C"
+                                        << "1e+20";
+        QTest::newRow("no digit groups") << QByteArray("1234567.25") << "tr_TR"
+                                         << "1234567,25";
+        QTest::newRow("negative zero") << QByteArray("-0.0") << "C"
+                                       << "0";
+        QTest::newRow("English separators") << QByteArray("-2.50") << "en_US"
+                                            << "-2.5";
+        QTest::newRow("no number: as it is") << QByteArray("n/a") << "tr_TR"
+                                             << "n/a";
+    }
+    void gridNumbers()
+    {
+        QFETCH(QByteArray, driver);
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QCOMPARE(gridNumberText(driver, QLocale(locale)), shown);
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("text");

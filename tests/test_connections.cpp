@@ -57,6 +57,9 @@ private Q_SLOTS:
     void sqlTextMarkers();
     void connectionString_data();
     void connectionString();
+    void windowsAuthentication();
+    void sessionStatements_data();
+    void sessionStatements();
 
     void sides_data();
     void namedParametersAndTrailingText_data() { sides_data(); }
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void serverErrorIsClean_data() { sides_data(); }
     void serverErrorIsClean();
 
+    void erpErrorAfterFirstResult();
     void erpTransaction_data();
     void erpTransaction();
     void erpValuesArriveWhole_data();
@@ -165,6 +169,35 @@ void TestConnections::connectionString()
     const ErpLogin login{server, QStringLiteral("sa"), password, QStringLiteral("QO_FIRMA"),
                          QStringLiteral("1")};
     QCOMPARE(erpOdbcConnectionString(login, dataSources, drivers), expected);
+}
+
+void TestConnections::windowsAuthentication()
+{
+    const ErpLogin login{QStringLiteral("srv"), QString(), QStringLiteral("ignored"),
+                         QStringLiteral("QO_FIRMA"), QStringLiteral("1")};
+    QCOMPARE(erpOdbcConnectionString(login, {}, {QStringLiteral("ODBC Driver 17 for SQL Server")}),
+             QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};SERVER=srv;Trusted_Connection=yes;"
+                            "DATABASE=QO_FIRMA"));
+    QCOMPARE(erpOdbcConnectionString(login, {QStringLiteral("srv")}, {}),
+             QStringLiteral("DSN=srv;Trusted_Connection=yes;DATABASE=QO_FIRMA"));
+}
+
+void TestConnections::sessionStatements_data()
+{
+    QTest::addColumn<QString>("dbms");
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("SQL Server") << "Microsoft SQL Server"
+                                << QStringList{"SET LOCK_TIMEOUT 3000", "SET DEADLOCK_PRIORITY LOW"};
+    QTest::newRow("the MariaDB stand-in")
+        << "MariaDB" << QStringList{"SET SESSION innodb_lock_wait_timeout=3"};
+    QTest::newRow("another server") << "PostgreSQL" << QStringList{};
+}
+
+void TestConnections::sessionStatements()
+{
+    QFETCH(QString, dbms);
+    QFETCH(QStringList, statements);
+    QCOMPARE(erpSessionStatements(dbms, {.lock = 3}), statements);
 }
 
 void TestConnections::sides_data()
@@ -345,6 +378,33 @@ void TestConnections::serverErrorIsClean()
     QVERIFY(!q.isOpen());
 }
 
+// An error that comes after a first result (a trigger's, a procedure's) is an error of the statement,
+// whether its rows are read or not.
+void TestConnections::erpErrorAfterFirstResult()
+{
+    Probe p(true);
+    test::exec(p.database, QStringLiteral("DROP PROCEDURE IF EXISTS failsLate"));
+    test::exec(p.database, QStringLiteral("CREATE PROCEDURE failsLate() BEGIN SELECT 1 AS a; "
+                                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'late failure'; END"));
+    Query q(p.erp, QStringLiteral("q"));
+    q.setText(QStringLiteral("CALL failsLate()"));
+    for (const bool rows : {true, false}) {
+        try {
+            if (rows)
+                q.open();
+            else
+                q.execute();
+            QFAIL("expected an error");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("late failure")), qPrintable(e.message()));
+        }
+    }
+    // The connection is free for the next statement.
+    q.setText(QStringLiteral("SELECT 2 AS b"));
+    q.open();
+    QCOMPARE(q.asText(QStringLiteral("b")), QStringLiteral("2"));
+}
+
 void TestConnections::erpTransaction_data()
 {
     QTest::addColumn<QString>("ending");
@@ -352,6 +412,9 @@ void TestConnections::erpTransaction_data()
     QTest::newRow("committed") << "commit" << 1;
     QTest::newRow("rolled back") << "rollback" << 2;
     QTest::newRow("statement error inside") << "error" << 2;
+    QTest::newRow("statement time-out inside") << "time-out" << 2;
+    QTest::newRow("lock time-out inside") << "lock" << 2;
+    QTest::newRow("closed inside") << "close" << 2;
     QTest::newRow("link lost inside") << "link lost" << 2;
 }
 
@@ -362,10 +425,20 @@ void TestConnections::erpTransaction()
     QFETCH(QString, ending);
     QFETCH(int, rowsAfter);
     Probe p(true);
+    p.erp.setTimeouts({.lock = 1});
     const QString count = QStringLiteral("SELECT COUNT(*) FROM probe");
     Query q(p.erp, QStringLiteral("q"));
     q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (1), (2)"));
     q.execute();
+    const auto session = [&] {
+        q.setText(QStringLiteral("SELECT CONNECTION_ID() AS id"));
+        q.open();
+        return q.asText(QStringLiteral("id"));
+    };
+    const QString before = session();
+    // A user's session of its own, holding a lock that the transaction runs into.
+    ErpConnection user;
+    user.setConnectionString(erpOdbcConnectionString(testErpLogin()));
 
     {
         ErpTransaction transaction(p.erp);
@@ -379,6 +452,29 @@ void TestConnections::erpTransaction()
         } else if (ending == QLatin1String("error")) {
             q.setText(QStringLiteral("SELECT * FROM NoSuchTable"));
             QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        } else if (ending == QLatin1String("time-out")) {
+            // Longer than the data source's statement time-out.
+            q.setText(QStringLiteral("SELECT SLEEP(30) FROM probe"));
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+            // Rolled back at once: a transaction that went on would be refused here.
+            q.setText(count);
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        } else if (ending == QLatin1String("lock")) {
+            test::exec(p.database,
+                       QStringLiteral("DROP TABLE IF EXISTS held; CREATE TABLE held(i INT PRIMARY "
+                                      "KEY); INSERT INTO held VALUES (1)"));
+            ErpTransaction editing(user);
+            Query edit(user, QStringLiteral("edit"));
+            edit.setText(QStringLiteral("UPDATE held SET i=2"));
+            edit.execute();
+            q.setText(QStringLiteral("SELECT * FROM held"));
+            QVERIFY_THROWS_EXCEPTION(ErpLockConflict, q.open());
+        } else if (ending == QLatin1String("close")) {
+            p.erp.close();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                test::scalar({}, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                "WHERE USER='erp'")),
+                QStringLiteral("0"), 5000);
         } else {
             test::killConnections(QStringLiteral("erp"));
             q.setText(count);
@@ -392,6 +488,10 @@ void TestConnections::erpTransaction()
     q.setText(QStringLiteral("INSERT INTO probe(i) VALUES (3)"));
     q.execute();
     QCOMPARE(test::rows(p.database, count), QList<QStringList>{QStringList{QString::number(rowsAfter + 1)}});
+    // A time-out or a lock conflict is no lost link: the same session carries on.
+    if (ending == QLatin1String("time-out") || ending == QLatin1String("lock") ||
+        ending == QLatin1String("error"))
+        QCOMPARE(session(), before);
 }
 
 void TestConnections::erpValuesArriveWhole_data()

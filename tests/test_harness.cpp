@@ -70,6 +70,21 @@ public:
         return values;
     }
 
+    SQLHDBC dbc() const { return m_dbc; }
+    void setConnected(bool connected) { m_connected = connected; }
+
+    // The SQLSTATE and message of the first diagnostic record.
+    static QString stateAndMessage(SQLSMALLINT type, SQLHANDLE handle)
+    {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[1024];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, 1, state, &native, message, 1024, &length)))
+            return QStringLiteral("no diagnostics");
+        return fromWide(state, 5) + u' ' + fromWide(message, length);
+    }
+
 private:
     static QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     {
@@ -204,6 +219,57 @@ private Q_SLOTS:
         QCOMPARE(scalar(erpDatabase(), QStringLiteral("SELECT Aciklama FROM StokKart WHERE Kod = 'O1'")),
                  kTurkish);
         QVERIFY(generalLogStatements(erpAccount().user, offset).contains(insert));
+    }
+
+    // The ERP stand-in refuses what SQL Server refuses (tests/standin, Linux only; Wine's half keeps the
+    // plain driver): the program's ERP paths meet SQL Server's rules in every test.
+    void erpStandInActsAsSqlServer()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the SQL Server-like layer is preloaded on Linux only");
+#else
+        OdbcSession odbc;
+        const QString connectError = odbc.connect(QStringLiteral("DSN=") + erpDsn());
+        QVERIFY2(connectError.isEmpty(), qPrintable(connectError));
+        const auto exec = [&](SQLHSTMT stmt, const QString& sql) {
+            std::u16string text = sql.toStdU16String();
+            return SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS);
+        };
+        SQLHSTMT pending = SQL_NULL_HSTMT, next = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc(), &pending);
+        SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc(), &next);
+
+        // A result neither read to its end nor closed keeps the connection busy.
+        QVERIFY(SQL_SUCCEEDED(exec(pending, QStringLiteral("SELECT 1 UNION SELECT 2"))));
+        QCOMPARE(exec(next, QStringLiteral("SELECT 3")), SQLRETURN(SQL_ERROR));
+        const QString busy = OdbcSession::stateAndMessage(SQL_HANDLE_STMT, next);
+        QVERIFY2(busy.contains(QStringLiteral("Connection is busy with results for another command")),
+                 qPrintable(busy));
+        SQLFreeStmt(pending, SQL_CLOSE);
+        QVERIFY(SQL_SUCCEEDED(exec(next, QStringLiteral("SELECT 3"))));
+        SQLFreeStmt(next, SQL_CLOSE);
+
+        // The data source's statement time-out reads as SQL Server's.
+        QCOMPARE(exec(next, QStringLiteral("SELECT SLEEP(30)")), SQLRETURN(SQL_ERROR));
+        const QString timeout = OdbcSession::stateAndMessage(SQL_HANDLE_STMT, next);
+        QVERIFY2(timeout.startsWith(QStringLiteral("HYT00")), qPrintable(timeout));
+        SQLFreeHandle(SQL_HANDLE_STMT, pending);
+        SQLFreeHandle(SQL_HANDLE_STMT, next);
+
+        // No disconnect in manual-commit mode: 25000, and the connection stays.
+        SQLSetConnectAttrW(odbc.dbc(), SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_OFF)), SQL_IS_UINTEGER);
+        QCOMPARE(SQLDisconnect(odbc.dbc()), SQLRETURN(SQL_ERROR));
+        const QString refused = OdbcSession::stateAndMessage(SQL_HANDLE_DBC, odbc.dbc());
+        QVERIFY2(refused.startsWith(QStringLiteral("25000")), qPrintable(refused));
+        QString error;
+        QCOMPARE(odbc.query(QStringLiteral("SELECT 4"), &error), QStringList{QStringLiteral("4")});
+        SQLEndTran(SQL_HANDLE_DBC, odbc.dbc(), SQL_ROLLBACK);
+        SQLSetConnectAttrW(odbc.dbc(), SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_ON)), SQL_IS_UINTEGER);
+        QVERIFY(SQL_SUCCEEDED(SQLDisconnect(odbc.dbc())));
+        odbc.setConnected(false);
+#endif
     }
 
     void connectorCReachesTheWebDatabaseOverTheSocket()

@@ -5,6 +5,8 @@
 #       writes DIR/odbcinst.ini (drivers "MariaDB Unicode" and "FreeTDS") and DIR/odbc.ini with one
 #       data source (default PavoraErp on pavora_erp as erp/erp) for the MariaDB server on
 #       127.0.0.1:PORT; exports ODBCSYSINI and ODBCINI.
+#       With PAVORA_ODBC_STATEMENT_TIMEOUT=N (seconds) set, every session of the data source acts as a
+#       SQL Server session does where the tests need it (see pavora_odbc_sqlserver_like).
 # shellcheck shell=bash
 
 # The driver library a package installed, wherever its architecture put it.
@@ -16,6 +18,15 @@ pavora_odbc_driver_file() {
         return 1
     fi
     echo "$file"
+}
+
+# The session settings that make MariaDB keep SQL Server's rules: a statement time-out that ends the
+# statement and leaves the session and its transaction alive (max_statement_time, error 1969; SQL
+# Server's query time-out does the same, its XACT_ABORT being off by default), and reads inside a
+# transaction that wait on a writer's lock, as SQL Server's READ COMMITTED does (MariaDB's default,
+# REPEATABLE READ, reads a snapshot instead). Reads in autocommit mode stay non-locking.
+pavora_odbc_sqlserver_like() {
+    echo "SET SESSION max_statement_time=$1, SESSION tx_isolation='SERIALIZABLE'"
 }
 
 pavora_odbc_write() {
@@ -44,6 +55,9 @@ USER = $user
 PASSWORD = $password
 CHARSET = utf8mb4
 INI
+    if [[ -n ${PAVORA_ODBC_STATEMENT_TIMEOUT:-} ]]; then
+        echo "INITSTMT = $(pavora_odbc_sqlserver_like "$PAVORA_ODBC_STATEMENT_TIMEOUT")" >>"$dir/odbc.ini"
+    fi
     ODBCSYSINI=$(cd "$dir" && pwd)
     ODBCINI=$ODBCSYSINI/odbc.ini
     export ODBCSYSINI ODBCINI
