@@ -177,7 +177,14 @@ void BatchWriter::run(const Resume& resume)
         m_host.setProgressPosition(first + int(batch.size()) - 1);
         if (erpFailure)
             std::rethrow_exception(erpFailure);
-        rewriteChanged(written, std::move(again), writtenPrice);
+        try {
+            rewriteChanged(written, std::move(again), writtenPrice);
+        } catch (...) {
+            // The next run goes on after this batch, not after the one read ahead.
+            if (readAhead)
+                source.moveTo(next.first);
+            throw;
+        }
         written = std::move(batch);
         writtenPrice = current.price;
         if (readAhead)

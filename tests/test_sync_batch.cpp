@@ -85,6 +85,7 @@ private Q_SLOTS:
     void sameEndStateAsCardByCard();
     void failingBatch();
     void stopBetweenBatches();
+    void priceListChangedBetweenBatches();
     void erpFailsWhileTheNextBatchIsWritten();
     void cardChangedDuringItsBatchIsSentAgain();
     void cycleSkipsTheWebTableRead();
@@ -254,6 +255,32 @@ void TestSyncBatch::stopBetweenBatches()
     QCOMPARE(env->host.balloon, QStringLiteral("1200 Ürün Güncellendi!"));
     QCOMPARE(env->host.caption, QStringLiteral("Başlat"));
     QVERIFY(!env->sync.runInProgress());
+}
+
+// The second batch is read from the list while the web writes the first; a price list chosen in the
+// events let in between the two makes it read again.
+void TestSyncBatch::priceListChangedBetweenBatches()
+{
+    load({});
+    env->host.batched = true;
+    env->host.batchCards = 500;
+    const QList<Card> cards = numberedCards(1000);
+    addCards(cards);
+    enqueue(codes(cards));
+    env->openMarkedCards();
+    env->host.onPump = [&](int pump) {
+        if (pump == 2)
+            env->host.priceListText = QStringLiteral("Fiyat3");
+    };
+
+    env->sync.dataTransfer();
+
+    QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(env->host.pumps, 2);
+    QCOMPARE(webRows(QStringLiteral("K0500")).value(0), cards[499].webValues(QStringLiteral("Fiyat2")));
+    QCOMPARE(webRows(QStringLiteral("K0501")).value(0), cards[500].webValues(QStringLiteral("Fiyat3")));
+    QCOMPARE(webRows(QStringLiteral("K1000")).value(0), cards[999].webValues(QStringLiteral("Fiyat3")));
+    QCOMPARE(queuedCodes(), QStringList{});
 }
 
 // A batch's dequeue runs while the web writes the next batch. When the dequeue fails, the next batch's
