@@ -2,6 +2,7 @@
 
 #include "activityindicator.h"
 #include "ayarlar1.h"
+#include "error.h"
 #include "errorbox.h"
 #include "errortext.h"
 #include "history.h"
@@ -64,8 +65,10 @@ TMenuler1::TMenuler1(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // A window manager may still offer to maximise a window of fixed size (and a maximised one clips
     // its status bar): the title bar asks for minimise and close only, through every hide and show.
+    // On Windows the frame is the fixed single one, so the system menu offers no "Size" either.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     // Component events. They run inside the command that opened the connection or moved the query, so
     // their errors travel with that command.
@@ -88,10 +91,23 @@ TMenuler1::TMenuler1(QWidget* parent)
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
     Timer2->start();
 
+    // Nothing of it runs, no thread and no file, until a tick finds a picture folder set.
+    m_pictures = std::make_unique<PictureSync>(QString());
+    connect(m_pictures.get(), &PictureSync::progress, this,
+            [this](int done, int total) { picturesProgress(done, total); });
+    connect(m_pictures.get(), &PictureSync::passFinished, this,
+            [this](const PassResult& result, const QString& note) { picturesFinished(result, note); });
+
     run(&TMenuler1::FormCreate, this);
 }
 
 TMenuler1::~TMenuler1() = default;
+
+void TMenuler1::setSettingsPath(const QString& path)
+{
+    m_settingsPath = path;
+    m_pictures->setStatePath(PictureState::pathFor(path));
+}
 
 void TMenuler1::attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1)
 {
@@ -290,6 +306,8 @@ void TMenuler1::k1Click(QObject*)
     // it; exit() ends the event loop whatever is open. A push in progress stops at its next card, as a
     // stop request stops it, and the loop ends as soon as the push has returned to it.
     m_sync.stopRun();
+    // Picture uploads under way finish their file; none starts after this.
+    m_pictures->stop();
     QCoreApplication::exit(0);
 }
 
@@ -381,6 +399,8 @@ void TMenuler1::Timer1Timer(QObject*)
     if (m_timer1Tick)
         return;
     m_timer1Tick = true;
+    // First, so an ERP or web fault of the cycle holds no picture back; it returns at once.
+    guarded([this] { m_pictures->tick(pictureSettings()); });
     guarded([this] {
         reportingFailure([this] { m_sync.runQueueCycle(); }, [this](const QString& e) { cycleFailed(e); });
         m_health.cycleSucceeded();
@@ -446,6 +466,50 @@ void TMenuler1::setQueueCount(const QString& text)
 void TMenuler1::processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void TMenuler1::cardsWritten(const QStringList& kods)
+{
+    m_pictures->cardsPushed(kods);
+}
+
+// ---- Product pictures
+
+PictureSettings TMenuler1::pictureSettings() const
+{
+    if (!m_settings)
+        return {};
+    // The fields' current texts, saved or not, as the push reads the price list.
+    return {m_settings->value(Setting::FTPSunucu), m_settings->value(Setting::FTPKull),
+            m_settings->value(Setting::FTPPass), m_settings->value(Setting::GorselYolu)};
+}
+
+void TMenuler1::picturesProgress(int done, int total)
+{
+    // On the status bar only: a line per file would flood the history.
+    if (total > 0)
+        m_statusLabel->setText(QStringLiteral("Görseller gönderiliyor: %1 / %2").arg(done).arg(total));
+}
+
+void TMenuler1::picturesFinished(const PassResult& result, const QString& skippedNote)
+{
+    if (!skippedNote.isEmpty() && m_history)
+        m_history->record(History::Kind::Note, skippedNote);
+    if (result.uploaded > 0) {
+        const QString line = QString::number(result.uploaded) + QStringLiteral(" Görsel gönderildi.");
+        addLog(line);
+        setStatus(line);
+    }
+    if (result.error.isEmpty())
+        return;
+    // As with the cycle's faults: one box at a time, however many passes fail while it is open.
+    if (m_pictureErrorOpen)
+        return;
+    m_pictureErrorOpen = true;
+    guarded([&] {
+        reportingFailure([&] { throw Error(result.error); }, [this](const QString& e) { cycleFailed(e); });
+    });
+    m_pictureErrorOpen = false;
 }
 
 // ---- Feedback channels

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datacomponents.h"
+#include "picturesync.h"
 #include "productsync.h"
 #include "synchost.h"
 #include "trayhealth.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -46,7 +48,7 @@ public:
     // The other windows the commands show. The settings window's fields are the storage of the current
     // settings, which the show handler loads from `settingsPath`.
     void attachWindows(TUrunler1* urunler1, TAyarlar1* ayarlar1);
-    void setSettingsPath(const QString& path) { m_settingsPath = path; }
+    void setSettingsPath(const QString& path);
     const QString& settingsPath() const { return m_settingsPath; }
     // Where the log lines, status texts and balloons are also written; none when null.
     void setHistory(History* history) { m_history = history; }
@@ -112,7 +114,10 @@ public:
     WebLogin webLogin() const override { return m_webLogin; }
     void setQueueCount(const QString& text) override;
     void processEvents() override;
+    void cardsWritten(const QStringList& kods) override;
     ProductSync& sync() { return m_sync; }
+    // The product pictures (GorselYolu): a pass on each Timer1 tick, off this thread.
+    PictureSync& pictures() { return *m_pictures; }
 
     QString statusText() const;
     QStringList logLines() const; // top first
@@ -208,6 +213,9 @@ private:
     void cycleFailed(const QString& error);
     void commandFailed(const QString& key, const QString& error);
     void showHealth();
+    PictureSettings pictureSettings() const;
+    void picturesProgress(int done, int total);
+    void picturesFinished(const PassResult& result, const QString& skippedNote);
 
     // The connect button's two captions, and the maker's name in the tray and the About box.
     static const QString kBaglan;
@@ -231,6 +239,8 @@ private:
     MessageHandler m_aboutHandler;
     bool m_timer2Attempt = false;
     bool m_timer1Tick = false;
+    bool m_pictureErrorOpen = false;
+    std::unique_ptr<PictureSync> m_pictures;
     bool m_ownMinimise = false; // Timer2's plain minimise is in force
     TrayHealth m_health;
     bool m_trayWarning = false;

@@ -12,7 +12,10 @@
 #include "urunler1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace pavora {
 
@@ -23,6 +26,28 @@ bool applyTheme(const QString& name)
         return false;
     qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
     return true;
+}
+
+bool installQtTranslations(const QLocale& locale)
+{
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QStringList folders{
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    auto translator = std::make_unique<QTranslator>();
+    for (const QString& folder : folders) {
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            installed = translator.release();
+            return true;
+        }
+    }
+    return false;
 }
 
 PavoraWindows::PavoraWindows(const QString& settingsPath)
@@ -42,11 +67,13 @@ PavoraWindows::PavoraWindows(const QString& settingsPath)
     Form2 = std::make_unique<TForm2>();
     Ayarlar1 = std::make_unique<TAyarlar1>(settingsPath);
     Menuler1->attachWindows(Urunler1.get(), Ayarlar1.get());
+    ErrorBox::setOwner(Menuler1.get());
 }
 
 PavoraWindows::~PavoraWindows()
 {
     ErrorBox::setListener({});
+    ErrorBox::setOwner(nullptr);
 }
 
 int runPavora(int& argc, char** argv)
@@ -54,15 +81,24 @@ int runPavora(int& argc, char** argv)
     if (headlessRequested(argc, argv))
         return runHeadless(argc, argv);
     QApplication app(argc, argv);
+    installQtTranslations();
     int code = 0;
     // A start that fails has shown its error; its exit code says so too.
     const bool started = guarded([&] {
         const QString settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
-        // One agent per settings file: a second start brings the first one's window up and ends.
+        // One agent per settings file: a second start brings the first one's window up and ends. One
+        // that can do neither says so: with autostart, a silent end would leave the shop without sync.
         SingleInstance instance(settingsPath);
         if (!instance.acquire()) {
-            instance.requestShow();
-            return;
+            const SingleInstance::HandOver handOver = instance.handOver();
+            if (handOver == SingleInstance::HandOver::Shown)
+                return;
+            if (handOver == SingleInstance::HandOver::Failed) {
+                History(History::folderFor(settingsPath)).record(History::Kind::Error, instance.problem());
+                ErrorBox::show(instance.problem());
+                code = 1;
+                return;
+            }
         }
         // Hidden in the tray, the program has no visible window; only "Çıkış" ends it.
         QApplication::setQuitOnLastWindowClosed(false);

@@ -33,10 +33,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
                            : palette().color(QPalette::Base));
     p.drawRect(track);
 
-    const int thumbLeft = isChecked() ? kTrackWidth - kThumbWidth : 0;
+    // The thumb is kThumbWidth wide in full, inside the track's frame with a pixel of air each side.
+    const int thumbLeft = isChecked() ? kTrackWidth - 2 - kThumbWidth : 2;
     p.setPen(Qt::NoPen);
     p.setBrush(isEnabled() ? QColor(Qt::red) : QColor(Qt::gray));
-    p.drawRect(QRectF(thumbLeft + 3, 3, kThumbWidth - 6, h - 6));
+    p.drawRect(QRectF(thumbLeft, 2, kThumbWidth, h - 4));
 
     p.setPen(frame);
     p.setFont(font());

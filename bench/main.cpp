@@ -17,7 +17,9 @@
 
 #include "admin.h"
 #include "benchdata.h"
+#include "ftpuploader.h"
 #include "latencyproxy.h"
+#include "picturesbench.h"
 
 #include "datacomponents.h"
 #include "erpconnection.h"
@@ -66,6 +68,12 @@ constexpr int historyCards = 10000;
 constexpr int historyLines = 100000;
 constexpr int historyRounds = 4;
 constexpr int idleRssCards = 5;
+// The picture uploads: files of 100 KB over a distant line (50 ms each way, 10 Mbit/s each way).
+constexpr int pictureFiles = 1000;
+constexpr int pictureBytes = 100000;
+constexpr int pictureOneWayUs = 50000;
+constexpr double pictureLineBytesPerSecond = 10e6 / 8;
+constexpr int pictureFewFiles = 50; // one connection alone: what a file costs in round trips
 constexpr int fullRssCards = 100000;
 constexpr int jsonItems = 100000;
 constexpr int xmlOrders = 1000;
@@ -870,9 +878,9 @@ void measure(QList<Row>& rows, const QString& what, const std::function<void()>&
 }
 
 const QStringList measurementNames = {
-    QStringLiteral("push"),    QStringLiteral("proxy"),  QStringLiteral("batch"), QStringLiteral("busy"),
-    QStringLiteral("idle"),    QStringLiteral("memory"), QStringLiteral("json"),  QStringLiteral("xml"),
-    QStringLiteral("history"), QStringLiteral("link")};
+    QStringLiteral("push"),    QStringLiteral("proxy"),    QStringLiteral("batch"), QStringLiteral("busy"),
+    QStringLiteral("idle"),    QStringLiteral("memory"),   QStringLiteral("json"),  QStringLiteral("xml"),
+    QStringLiteral("history"), QStringLiteral("pictures"), QStringLiteral("link")};
 
 // The row text for a measurement without a target.
 const QString none = QStringLiteral("—");
@@ -1031,6 +1039,54 @@ void addIdleTickRows(QList<Row>& rows, Admin& admin)
                 QStringLiteral("2"), verdict(t.erp == 2.0)};
     rows << Row{QStringLiteral("Web statements per idle tick (mean of %1)").arg(idleTicks), number(t.web, 2),
                 QStringLiteral("0"), verdict(t.web == 0.0)};
+}
+
+// Pictures uploaded over a slow line, with the agent's own number of connections and with one.
+void addPictureRows(QList<Row>& rows)
+{
+    const auto mb = [](quint64 bytes) { return number(double(bytes) / 1e6, 1); };
+    const auto pictureRows = [&](int files, int parallel, bool tls, bool target) {
+        say(QStringLiteral("uploading %1 pictures, %2 connection(s), %3")
+                .arg(files)
+                .arg(parallel)
+                .arg(tls ? QStringLiteral("TLS") : QStringLiteral("plain")));
+        const PictureBench b =
+            benchPictures(files, pictureBytes, parallel, tls, std::chrono::microseconds(pictureOneWayUs),
+                          pictureLineBytesPerSecond);
+        const double linkTime = files * double(pictureBytes) / pictureLineBytesPerSecond;
+        const double lineSeconds = linkTime;
+        const QString what =
+            QStringLiteral(
+                "Pictures: %1 × 100 KB over %2, line 50 ms each way and 10 Mbit/s, %3 connection(s)")
+                .arg(files)
+                .arg(tls ? QStringLiteral("FTP with explicit TLS") : QStringLiteral("plain FTP"))
+                .arg(parallel);
+        rows << Row{what,
+                    QStringLiteral("%1 s (%2 × the line's %3 s); %4 MB up, %5 MB down")
+                        .arg(number(b.first.seconds, 1), number(b.first.seconds / linkTime, 2),
+                             number(linkTime, 1), mb(b.first.bytesUp), mb(b.first.bytesDown)),
+                    target ? QStringLiteral("≤ %1 s (1.5 × the line)").arg(number(1.5 * lineSeconds, 0))
+                           : QStringLiteral("—"),
+                    target ? verdict(b.first.seconds <= 1.5 * lineSeconds) : QStringLiteral("—")};
+        if (target)
+            rows << Row{QStringLiteral("Pictures: the next tick, nothing changed (%1 pictures)").arg(files),
+                        QStringLiteral("%1 sent, %2 bytes over the line, %3 ms")
+                            .arg(b.again.uploaded)
+                            .arg(b.again.bytesUp + b.again.bytesDown)
+                            .arg(number(b.again.seconds * 1000, 1)),
+                        QStringLiteral("no transfer"),
+                        verdict(b.again.uploaded == 0 && b.again.bytesUp + b.again.bytesDown == 0)};
+    };
+    // The agent's own number of connections, unless the run names another.
+    const int connections = qEnvironmentVariableIsSet("PAVORA_BENCH_PICTURE_CONNECTIONS")
+                                ? qEnvironmentVariableIntValue("PAVORA_BENCH_PICTURE_CONNECTIONS")
+                                : UploadOptions{}.parallel;
+    const int files = qEnvironmentVariableIsSet("PAVORA_BENCH_PICTURE_FILES")
+                          ? qEnvironmentVariableIntValue("PAVORA_BENCH_PICTURE_FILES")
+                          : pictureFiles;
+    measure(rows, QStringLiteral("Pictures over TLS"), [&] { pictureRows(files, connections, true, true); });
+    measure(rows, QStringLiteral("Pictures, one connection"),
+            [&] { pictureRows(pictureFewFiles, 1, true, false); });
 }
 
 void addMemoryRow(QList<Row>& rows, Admin& admin, int cards, double limitMiB)
@@ -1194,6 +1250,8 @@ int runAll(const QStringList& only)
         measure(rows, QStringLiteral("Pavora resident memory, 100,000 cards"),
                 [&] { addMemoryRow(rows, admin, fullRssCards, 100); });
     }
+    if (wanted("pictures"))
+        addPictureRows(rows);
     if (wanted("json"))
         measure(rows, QStringLiteral("JSON export"), [&] { addJsonRow(rows, admin, out); });
     if (wanted("xml"))

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <exception>
 
 namespace pavora {
@@ -11,6 +12,7 @@ namespace {
 ErrorBox::Handler g_handler;
 ErrorBox::Listener g_listener;
 int g_open = 0;
+QPointer<QWidget> g_owner;
 } // namespace
 
 void ErrorBox::show(const QString& text)
@@ -27,7 +29,7 @@ void ErrorBox::show(const QString& text)
         g_handler(caption, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner());
     box.exec();
 }
 
@@ -41,6 +43,16 @@ ErrorBox::Listener ErrorBox::setListener(Listener listener)
 {
     std::swap(g_listener, listener);
     return listener;
+}
+
+void ErrorBox::setOwner(QWidget* window)
+{
+    g_owner = window;
+}
+
+QWidget* ErrorBox::owner()
+{
+    return g_owner && g_owner->isVisible() ? g_owner.data() : nullptr;
 }
 
 bool ErrorBox::isOpen()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace pavora {
 
 // The standard error message box: modal, error icon, OK, captioned with the application title. Tests
@@ -18,6 +20,11 @@ using Listener = std::function<void(const QString& text)>;
 Listener setListener(Listener listener);
 // True while a box (or the installed handler) is being shown.
 bool isOpen();
+// The window that owns the box while it is shown (the main window), so the box has no task-bar button
+// of its own and comes up over it; a hidden owner (in the tray) leaves the box on its own. Null clears.
+void setOwner(QWidget* window);
+// The owner the next box gets: the window set, when it is visible; otherwise none.
+QWidget* owner();
 } // namespace ErrorBox
 
 // Runs one command, timer tick or component event; any error it raises is shown in the standard error

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,6 +84,60 @@ QLineEdit* lineEdit(const char* name, QWidget* parent, bool password = false)
 }
 
 // One tab page: labels on the left, fields beside them, everything kept at the top left.
+// A check box with its caption on the left, the caption's first letter where a label's would be, so it
+// lines up with the labels above it. (A right-to-left QCheckBox right-aligns its caption against the box
+// and leaves the slack of its size hint on the left, some 16 px on Windows.)
+class CaptionLeftCheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+    QSize sizeHint() const override
+    {
+        const Parts parts = layoutParts();
+        return {parts.box.right() + 1, qMax(parts.caption.height(), parts.box.height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const Parts parts = layoutParts();
+        QStyleOptionButton box = option;
+        box.rect = parts.box.translated(0, (height() - parts.box.height()) / 2);
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, box);
+        QStyleOptionButton caption = option;
+        caption.rect = QRect(0, 0, parts.caption.width(), height());
+        painter.drawControl(QStyle::CE_CheckBoxLabel, caption);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = caption.rect;
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    struct Parts
+    {
+        QRect caption; // at 0, 0
+        QRect box;     // right of the caption, at the top
+    };
+    Parts layoutParts() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
+        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        return {QRect(QPoint(0, 0), caption), QRect(QPoint(caption.width() + spacing, 0), indicator.size())};
+    }
+};
+
 class Page
 {
 public:
@@ -157,6 +213,18 @@ TAyarlar1::TAyarlar1(const QString& settingsPath, QWidget* parent)
     buildFtpTab();
     buildWebTab();
     PageControl1->setCurrentIndex(0);
+    // Set on every page and control: with a style sheet in force, Qt passes the page control's font
+    // neither through its inner page stack ("qt_" widgets are no natural children) nor into a combo
+    // box, which would show the application's 8 pt.
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        QWidget* page = PageControl1->widget(i);
+        page->setFont(PageControl1->font());
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            QFont f = PageControl1->font();
+            f.setBold(w->font().bold());
+            w->setFont(f);
+        }
+    }
 
     OpenDialog1 = new OpenFileDialog(this);
 
@@ -217,9 +285,8 @@ void TAyarlar1::buildFtpTab()
     page.addRow(8, QStringLiteral("Kullanıcı:"), Edit2 = lineEdit("Edit2", page.widget()));
     page.addRow(9, QStringLiteral("Parola:"), Edit3 = lineEdit("Edit3", page.widget(), true));
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Pasive :"), page.widget());
+    CheckBox1 = new CaptionLeftCheckBox(QStringLiteral("Pasive :"), page.widget());
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setLayoutDirection(Qt::RightToLeft); // caption left of the box
     QFont bold;
     bold.setBold(true);
     CheckBox1->setFont(bold);

@@ -175,6 +175,10 @@ void BatchWriter::run(const Resume& resume)
             throw;
         }
         m_host.setProgressPosition(first + int(batch.size()) - 1);
+        QStringList codes;
+        for (const BatchCard& card : batch)
+            codes << card.kod;
+        m_host.cardsWritten(codes);
         if (erpFailure)
             std::rethrow_exception(erpFailure);
         try {
@@ -352,11 +356,11 @@ std::vector<BatchWriter::BatchCard> BatchWriter::dequeueBatch(const std::vector<
                     changedCards(list, sent, priceColumn, again);
                 return again;
             });
-        m_lockConflicts.reset();
+        m_conflicts.reset();
         return again;
     } catch (const ErpLockConflict& conflict) {
         // The whole batch stays queued (its web rows hold the values sent) and goes again next tick.
-        if (!m_lockConflicts.leaveForNextTick(conflict, codes))
+        if (!m_conflicts.leaveForNextTick(conflict, codes))
             throw;
         return {};
     }

@@ -23,8 +23,8 @@ public:
     // row to go on from, the source standing on it (the push's pump; see ProductPush::resume).
     using Resume = std::function<int(int row)>;
 
-    BatchWriter(DataComponents& data, SyncHost& host, LockConflicts& lockConflicts)
-        : m_data(data), m_host(host), m_lockConflicts(lockConflicts)
+    BatchWriter(DataComponents& data, SyncHost& host, DequeueConflicts& conflicts)
+        : m_data(data), m_host(host), m_conflicts(conflicts)
     {
     }
 
@@ -65,7 +65,7 @@ private:
 
     DataComponents& m_data;
     SyncHost& m_host;
-    LockConflicts& m_lockConflicts;
+    DequeueConflicts& m_conflicts;
     Limits m_limits;
 };
 

@@ -63,18 +63,6 @@ QString priceSource(const QString& priceList)
     throw Error(QStringLiteral("Geçersiz liste fiyatı: ") + priceList);
 }
 
-QStringList cardSourceNames(const QString& priceColumn)
-{
-    QStringList names;
-    for (const CardColumn& c : cardColumns()) {
-        if (c.kind == Kind::Price)
-            names << priceColumn;
-        else if (!c.source.isEmpty())
-            names << c.source;
-    }
-    return names;
-}
-
 CardSource::CardSource(const Query& query, const QString& priceColumn)
 {
     const ResultSet& rows = query.result();
@@ -182,24 +170,7 @@ void bindCard(Query& query, const CardValues& card, const QDateTime& stamp)
             query.bindDateTime(c.marker, stamp);
             continue;
         }
-        const ParamValue& v = card.values[i++];
-        switch (v.type) {
-        case ParamValue::Type::Text:
-            query.bindText(c.marker, v.text);
-            break;
-        case ParamValue::Type::Float:
-            query.bindFloat(c.marker, v.number);
-            break;
-        case ParamValue::Type::Integer:
-            query.bindInteger(c.marker, v.integer);
-            break;
-        case ParamValue::Type::Boolean:
-            query.bindBoolean(c.marker, v.boolean);
-            break;
-        case ParamValue::Type::DateTime:
-            query.bindDateTime(c.marker, v.dateTime);
-            break;
-        }
+        query.bind(c.marker, card.values[i++]);
     }
 }
 

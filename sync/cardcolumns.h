@@ -81,8 +81,4 @@ const QStringList& batchValueColumns();
 // parenthesis; substituted per card by the open web connection.
 const SqlText& batchValuesText();
 
-// The source columns of the values in cardColumns() order, Kod first, for a statement that reads
-// exactly them.
-QStringList cardSourceNames(const QString& priceColumn);
-
 } // namespace pavora

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "erpconnection.h"
-#include "synchost.h"
+#include "feedback.h"
 
 #include <QStringList>
 
@@ -18,6 +18,24 @@ namespace pavora {
 // rolls back as well, and the queue is as it was before the dequeue. On a queue table without
 // transactions the rollback cannot bring the rows back: a failing re-write then loses the change's
 // queue row as a plain dequeue would.
+// Lock conflicts in a dequeue (an ERP user's lock won and the connection has rolled the dequeue back):
+// the cards stay queued for the next tick with one log line, until so many have come in a row (about
+// a minute of queue ticks) that no ERP user's edit explains them and the user is to be told.
+class DequeueConflicts
+{
+public:
+    explicit DequeueConflicts(Feedback& host) : m_host(host) {}
+    // Called inside the handler of a conflict: true when the cards are left queued for the next tick
+    // with one log line; false when conflicts have gone on for so long that the error is to be shown.
+    bool leaveForNextTick(const ErpLockConflict& conflict, const QStringList& codes);
+    // A dequeue went through.
+    void reset() { m_inARow = 0; }
+
+private:
+    Feedback& m_host;
+    int m_inARow = 0;
+};
+
 template <typename Dequeue, typename Reread>
 auto dequeueUnlessChanged(ErpConnection& erp, Dequeue&& dequeue, Reread&& reread)
 {
@@ -31,37 +49,5 @@ auto dequeueUnlessChanged(ErpConnection& erp, Dequeue&& dequeue, Reread&& reread
         transaction.rollBack();
     return changed;
 }
-
-// Lock conflicts in dequeues (ErpLockConflict, which the connection has rolled back), counted in a row
-// across both ways of pushing.
-class LockConflicts
-{
-public:
-    explicit LockConflicts(SyncHost& host) : m_host(host) {}
-
-    // Called inside the handler of a lock conflict: true when the cards are left queued for the next
-    // tick with one log line (the ERP user wins); false when conflicts have gone on for so long (about
-    // a minute of queue ticks) that no user's edit explains them and the error is to be shown.
-    bool leaveForNextTick(const ErpLockConflict& conflict, const QStringList& codes)
-    {
-        if (++m_inARow >= shownAfter) {
-            m_inARow = 0;
-            return false;
-        }
-        // The server's message stays in the log, on the same line.
-        m_host.addLog(
-            QStringLiteral("ERP kaydı kilitli, bir sonraki turda gönderilecek: %1 (%2)")
-                .arg(codes.size() == 1 ? codes.front() : QStringLiteral("%1 ürün").arg(codes.size()),
-                     conflict.message().section(u'\n', 0, 0)));
-        return true;
-    }
-    // A dequeue went through.
-    void reset() { m_inARow = 0; }
-
-private:
-    static constexpr int shownAfter = 12;
-    SyncHost& m_host;
-    int m_inARow = 0;
-};
 
 } // namespace pavora

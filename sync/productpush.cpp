@@ -135,11 +135,11 @@ void ProductPush::sendCurrentRow()
                 m_data.erp, [&] { dequeue(card.kod()); },
                 [&] { return changedSinceSent({card}, priceList); });
         } catch (const ErpLockConflict& conflict) {
-            if (!m_lockConflicts.leaveForNextTick(conflict, {card.kod()}))
+            if (!m_conflicts.leaveForNextTick(conflict, {card.kod()}))
                 throw;
             break;
         }
-        m_lockConflicts.reset();
+        m_conflicts.reset();
         if (newer.empty())
             break;
         card = newer.front();
@@ -158,6 +158,7 @@ void ProductPush::writeCard(const CardValues& card)
     web.setText(found < 1 ? insertCardText() : updateCardText());
     bindCard(web, card, stampclock::now());
     web.execute();
+    m_host.cardsWritten({card.kod()});
 }
 
 void ProductPush::dequeue(const QString& kod)

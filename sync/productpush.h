@@ -27,7 +27,7 @@ class ProductPush
 {
 public:
     ProductPush(DataComponents& data, SyncHost& host)
-        : m_data(data), m_host(host), m_lockConflicts(host), m_batches(data, host, m_lockConflicts)
+        : m_data(data), m_host(host), m_conflicts(host), m_batches(data, host, m_conflicts)
     {
     }
     ProductPush(const ProductPush&) = delete;
@@ -66,7 +66,7 @@ private:
 
     DataComponents& m_data;
     SyncHost& m_host;
-    LockConflicts m_lockConflicts;
+    DequeueConflicts m_conflicts;
     BatchWriter m_batches;
     RunState m_state = RunState::Idle;
 };

@@ -4,6 +4,7 @@
 #include "logins.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pavora {
 
@@ -38,6 +39,9 @@ public:
 
     // Label1: the number of distinct queued codes found by the last tick.
     virtual void setQueueCount(const QString& text) = 0;
+
+    // The web now holds these cards' newest values (a push wrote them): their pictures go up again.
+    virtual void cardsWritten(const QStringList& kods) { Q_UNUSED(kods); }
 
     // Processes all pending window events. Handlers that run here (a tick, a menu command, the stop
     // request) run guarded, as from the event loop: nothing they raise comes out of this call.

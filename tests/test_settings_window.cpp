@@ -4,12 +4,16 @@
 #include "profilefile.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +74,65 @@ private Q_SLOTS:
         m_window = std::make_unique<TAyarlar1>(m_path);
     }
     void cleanup() { m_window.reset(); }
+
+    // As the program runs: its theme in force and an application font of 8 pt (Windows'). The pages are
+    // in 10 pt all the same, the connection tabs' labels bold, and "Pasive :" starts where the labels do.
+    void pagesUnderTheTheme()
+    {
+        const QFont appFont = QApplication::font();
+        const QString appSheet = qApp->styleSheet();
+        const auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(appSheet);
+            QApplication::setFont(appFont);
+        });
+        QFont eight = appFont;
+        eight.setPointSize(8);
+        QApplication::setFont(eight);
+        qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 8px; }"));
+        m_window = std::make_unique<TAyarlar1>(m_path);
+        openLoaded();
+
+        for (int tab = 0; tab < m_window->PageControl1->count(); ++tab) {
+            QWidget* page = m_window->PageControl1->widget(tab);
+            const auto children = page->findChildren<QWidget*>();
+            QVERIFY(!children.isEmpty());
+            for (QWidget* w : children) {
+                if (w->window() != m_window.get())
+                    continue; // a drop-down list: a window of its own
+                QVERIFY2(w->font().pointSize() == 10, w->metaObject()->className());
+                if (tab > 0 && qobject_cast<QLabel*>(w))
+                    QVERIFY2(w->font().bold(), qPrintable(w->objectName()));
+            }
+        }
+
+        m_window->PageControl1->setCurrentIndex(2);
+        QWidget* page = m_window->PageControl1->currentWidget();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QImage picture = page->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        // The first column in which the widget's rows show ink (a dark pixel), in the page's pixels.
+        const auto inkStart = [&](QWidget* w) {
+            const QRect rows(w->mapTo(page, QPoint(0, 0)) * ratio, w->size() * ratio);
+            for (int x = 0; x < picture.width(); ++x) {
+                for (int y = rows.top(); y <= rows.bottom(); ++y) {
+                    if (qGray(picture.pixel(x, y)) < 96)
+                        return x;
+                }
+            }
+            return -1;
+        };
+        const int labels = inkStart(m_window->findChild<QLabel*>(QStringLiteral("Label9"))); // "Parola:"
+        QVERIFY(labels >= 0);
+        QVERIFY2(qAbs(inkStart(m_window->CheckBox1) - labels) <= qRound(2 * ratio),
+                 qPrintable(QStringLiteral("Pasive : at %1, the labels at %2")
+                                .arg(inkStart(m_window->CheckBox1))
+                                .arg(labels)));
+        // Still a check box by its caption, which a click anywhere on it ticks.
+        QCOMPARE(m_window->CheckBox1->text(), QStringLiteral("Pasive :"));
+        QTest::mouseClick(m_window->CheckBox1, Qt::LeftButton, {},
+                          QPoint(3, m_window->CheckBox1->height() / 2));
+        QVERIFY(m_window->CheckBox1->isChecked());
+    }
 
     void startsEmptyOnFirstTab()
     {

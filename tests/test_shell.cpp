@@ -1,6 +1,7 @@
 // The main window without the databases: its start-up state, the feedback channels, the tray, the
 // commands that show windows or end the program, and the error box's texts.
 #include "activityindicator.h"
+#include "errorbox.h"
 #include "errortext.h"
 #include "linebuffer.h"
 #include "settings.h"
@@ -11,10 +12,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -45,6 +48,7 @@ void verifyNoMaximise(QWidget& w)
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint)); // Windows: a fixed frame, no "Size"
     QVERIFY(!w.isMaximized());
 }
 
@@ -76,6 +80,7 @@ private Q_SLOTS:
     void exitEndsTheEventLoop_data();
     void exitEndsTheEventLoop();
     void theme();
+    void standardButtonsInTurkish();
     void errorText_data();
     void errorText();
     void applicationTitle_data();
@@ -357,6 +362,7 @@ void TestShell::hideToTrayAndRestore()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
     QVERIFY(w.isMinimized());
+    QCOMPARE(ErrorBox::owner(), nullptr); // in the tray: a box of its own
     QVERIFY(w.TrayIcon1->isVisible());
     QCOMPARE(w.balloonsShown(), QStringList{QStringLiteral("SQL Bağlandı")});
 
@@ -373,6 +379,7 @@ void TestShell::hideToTrayAndRestore()
     QVERIFY(!w.TrayIcon1->isVisible());
     verifyNoMaximise(w);
     QCOMPARE(w.size(), size);
+    QCOMPARE(ErrorBox::owner(), &w); // shown: an error box belongs to it
     QVERIFY(!s.tanimlarEnabled());
     QVERIFY(!w.SpeedButton1->isVisible());
     QCOMPARE(w.settings()->value(Setting::SQLDB), erpDatabase());
@@ -439,8 +446,23 @@ void TestShell::toggleSwitch()
     QVERIFY(!w.ActivityIndicator2->isAnimating());
     QCOMPARE(changes, 2);
 
-    // Both states paint.
-    QVERIFY(!w.ToggleSwitch1->grab().isNull());
+    // Both states paint a red thumb ToggleSwitch::kThumbWidth (20) pixels wide, at the track's two ends.
+    for (const bool on : {false, true}) {
+        w.ToggleSwitch1->setChecked(on);
+        const QImage picture = w.ToggleSwitch1->grab().toImage();
+        QVERIFY(!picture.isNull());
+        const qreal ratio = picture.devicePixelRatio();
+        const int y = int(picture.height() / 2);
+        QList<int> red;
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixelColor(x, y) == QColor(Qt::red))
+                red.append(x);
+        }
+        QVERIFY(!red.isEmpty());
+        QCOMPARE(red.size(), qRound(ToggleSwitch::kThumbWidth * ratio));
+        QCOMPARE(red.last() - red.first() + 1, red.size());
+        QVERIFY(on ? red.first() > picture.width() / 4 : red.first() < 5 * ratio);
+    }
 }
 
 void TestShell::showCommandsAndAbout()
@@ -595,6 +617,22 @@ void TestShell::applicationTitle()
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(pavora::applicationTitle(path), title);
+}
+
+void TestShell::standardButtonsInTurkish()
+{
+    const auto english = qScopeGuard([] { installQtTranslations(QLocale::c()); });
+    QVERIFY(installQtTranslations(QLocale(QLocale::Turkish, QLocale::Turkey)));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pavora"), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
+    const auto text = [&](QMessageBox::StandardButton b) { return box.button(b)->text().remove(u'&'); };
+    QCOMPARE(text(QMessageBox::Ok), QStringLiteral("Tamam"));
+    QCOMPARE(text(QMessageBox::Yes), QStringLiteral("Evet"));
+    QCOMPARE(text(QMessageBox::No), QStringLiteral("Hayır"));
+    // A language Qt has no catalogue for: its English texts.
+    QVERIFY(!installQtTranslations(QLocale::c()));
+    QMessageBox plain(QMessageBox::Critical, QStringLiteral("Pavora"), QStringLiteral("x"), QMessageBox::Ok);
+    QCOMPARE(plain.button(QMessageBox::Ok)->text().remove(u'&'), QStringLiteral("OK"));
 }
 
 QTEST_MAIN(TestShell)

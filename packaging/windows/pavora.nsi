@@ -13,6 +13,12 @@
 ; component. /LANG=1055 (Turkish) or /LANG=1033 (English) skips the
 ; language question.
 
+; With -DSIGN_COMMAND=<program> (scripts/build-windows --sign) the uninstaller is signed as it is
+; written into the setup program; the setup program itself is signed after makensis.
+!ifdef SIGN_COMMAND
+!uninstfinalize '"${SIGN_COMMAND}" "%1"' = 0
+!endif
+
 ; 64-bit like the program it installs (which needs 64-bit Windows anyway).
 Target amd64-unicode
 ManifestDPIAware true
@@ -56,16 +62,26 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${MAKER}"
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MUI_LANGDLL_REGISTRY_VALUENAME "InstallerLanguage"
 
+; Texts of the pages: our own wherever the framework's stock Turkish is misspelt ("programlari", "şeçiniz",
+; "istediginiz", "Litfen", "bilgisayariniza" after a double blank, "Tamamlandır"); English as its stock.
+!define MUI_WELCOMEPAGE_TEXT "$(PageWelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
+!define MUI_PAGE_HEADER_TEXT "$(PageDirectoryTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(PageDirectorySubtitle)"
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_HEADER_SUBTEXT "$(PageComponentsSubtitle)"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 ; Started from the installation folder, as the Start-menu shortcut starts it.
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Pavora.exe"
+!define MUI_FINISHPAGE_TEXT "$(PageFinishText)"
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_PAGE_HEADER_SUBTEXT "$(PageUnConfirmSubtitle)"
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_HEADER_SUBTEXT "$(PageUnInstallingSubtitle)"
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "$(PageUnFinishedTitle)"
 !insertmacro MUI_UNPAGE_INSTFILES
 
 ; The first language is the one used where Windows speaks neither.
@@ -73,20 +89,39 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${MAKER}"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_RESERVEFILE_LANGDLL
 
+LangString PageWelcomeText ${LANG_TURKISH} "Bu sihirbaz, $(^NameDA) kurulumunda size yol gösterecek.$\r$\n$\r$\nKuruluma başlamadan önce çalışan diğer programları kapatmanızı öneririz; böylece bazı sistem dosyaları bilgisayarınızı yeniden başlatmadan güncellenebilir.$\r$\n$\r$\n$_CLICK"
+LangString PageWelcomeText ${LANG_ENGLISH} "This wizard will guide you through the installation of $(^NameDA).$\r$\n$\r$\nIt is recommended that you close all other applications before starting Setup. This will make it possible to update relevant system files without having to reboot your computer.$\r$\n$\r$\n$_CLICK"
+LangString PageDirectoryTitle ${LANG_TURKISH} "Hedef Dizin Seçimi"
+LangString PageDirectoryTitle ${LANG_ENGLISH} "Choose Install Location"
+LangString PageDirectorySubtitle ${LANG_TURKISH} "$(^NameDA) programının kurulacağı dizini seçin."
+LangString PageDirectorySubtitle ${LANG_ENGLISH} "Choose the folder in which to install $(^NameDA)."
+LangString PageComponentsSubtitle ${LANG_TURKISH} "$(^NameDA) için kurmak istediğiniz bileşenleri seçin."
+LangString PageComponentsSubtitle ${LANG_ENGLISH} "Choose which features of $(^NameDA) you want to install."
+LangString PageFinishText ${LANG_TURKISH} "$(^NameDA) bilgisayarınıza kuruldu.$\r$\n$\r$\nKurulumu sonlandırmak için 'Bitir' düğmesine basın."
+LangString PageFinishText ${LANG_ENGLISH} "$(^NameDA) has been installed on your computer.$\r$\n$\r$\nClick Finish to close Setup."
+LangString PageUnConfirmSubtitle ${LANG_TURKISH} "$(^NameDA) programını bilgisayarınızdan kaldırın."
+LangString PageUnConfirmSubtitle ${LANG_ENGLISH} "Remove $(^NameDA) from your computer."
+LangString PageUnInstallingSubtitle ${LANG_TURKISH} "Lütfen $(^NameDA) kaldırılırken bekleyin."
+LangString PageUnInstallingSubtitle ${LANG_ENGLISH} "Please wait while $(^NameDA) is being uninstalled."
+LangString PageUnFinishedTitle ${LANG_TURKISH} "Kaldırma Tamamlandı"
+LangString PageUnFinishedTitle ${LANG_ENGLISH} "Uninstallation Complete"
+
 LangString SecProgramName ${LANG_TURKISH} "Pavora (gerekli)"
 LangString SecProgramName ${LANG_ENGLISH} "Pavora (required)"
-LangString SecProgramDesc ${LANG_TURKISH} "Program dosyaları ve Başlat menüsündeki Pavora kısayolu. Var olan Pavora.INI, Log klasörü ve dışa aktarılan dosyalar korunur."
-LangString SecProgramDesc ${LANG_ENGLISH} "The program files and the Pavora shortcut in the Start menu. An existing Pavora.INI, Log folder and exported files are kept."
+; The description box of the components page holds two lines: the descriptions fit in them.
+LangString SecProgramDesc ${LANG_TURKISH} "Program ve Başlat menüsü kısayolu. Var olan ayarlar, günlükler ve dışa aktarılanlar korunur."
+LangString SecProgramDesc ${LANG_ENGLISH} "The program and its Start menu shortcut. Existing settings, logs and exports are kept."
 LangString SecAutostartName ${LANG_TURKISH} "Windows ile birlikte başlat"
 LangString SecAutostartName ${LANG_ENGLISH} "Start with Windows"
 LangString SecAutostartDesc ${LANG_TURKISH} "Oturum açıldığında Pavora kendiliğinden başlar (Başlangıç klasöründe bir kısayol)."
 LangString SecAutostartDesc ${LANG_ENGLISH} "Pavora starts by itself when you sign in (a shortcut in the Startup folder)."
-LangString Running ${LANG_TURKISH} "Pavora bu klasörden çalışıyor:$\r$\n$INSTDIR$\r$\n$\r$\nLütfen Pavora'yı kapatın (Pavora penceresinde ya da simge tepsisindeki menüde Çıkış) ve Yeniden Dene'ye basın."
-LangString Running ${LANG_ENGLISH} "Pavora is running from this folder:$\r$\n$INSTDIR$\r$\n$\r$\nPlease close Pavora (Çıkış in the Pavora window or in its tray icon's menu) and press Retry."
+; The buttons of the system's boxes speak Windows' language, not the setup's: the texts name none.
+LangString Running ${LANG_TURKISH} "Pavora bu klasörden çalışıyor:$\r$\n$INSTDIR$\r$\n$\r$\nLütfen Pavora'yı kapatın (Pavora penceresinde ya da simge tepsisindeki menüde Çıkış) ve yeniden deneyin."
+LangString Running ${LANG_ENGLISH} "Pavora is running from this folder:$\r$\n$INSTDIR$\r$\n$\r$\nPlease close Pavora (Çıkış in the Pavora window or in its tray icon's menu) and try again."
 LangString RunningSilent ${LANG_TURKISH} "Pavora bu klasörden çalışıyor; kurulum yapılmadı: $INSTDIR"
 LangString RunningSilent ${LANG_ENGLISH} "Pavora is running from this folder; nothing was changed: $INSTDIR"
-LangString AskRemoveUserFiles ${LANG_TURKISH} "Ayarlar (Pavora.INI), günlükler (Log klasörü) ve dışa aktarılan dosyalar (URUN.XML, URUN.JSON) da silinsin mi?$\r$\n$\r$\nHayır derseniz bu dosyalar $INSTDIR klasöründe kalır."
-LangString AskRemoveUserFiles ${LANG_ENGLISH} "Remove the settings (Pavora.INI), the logs (Log folder) and the exported files (URUN.XML, URUN.JSON) too?$\r$\n$\r$\nIf you answer No, these files stay in $INSTDIR."
+LangString AskRemoveUserFiles ${LANG_TURKISH} "Ayarlar (Pavora.INI), günlükler (Log klasörü) ve dışa aktarılan dosyalar (URUN.XML, URUN.JSON) da silinsin mi?$\r$\n$\r$\nSilinmezlerse bu dosyalar $INSTDIR klasöründe kalır."
+LangString AskRemoveUserFiles ${LANG_ENGLISH} "Remove the settings (Pavora.INI), the logs (Log folder) and the exported files (URUN.XML, URUN.JSON) too?$\r$\n$\r$\nIf they are not removed, these files stay in $INSTDIR."
 
 ; The agent of this folder runs while its lock file cannot be removed (a lock left by a dead process
 ; can, and is: the agent would take it over anyway) or while Pavora.exe cannot be opened for writing

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-for pavora_lib in process packages mariadb odbc accounts build fonts tls windows xvfb; do
+for pavora_lib in process packages mariadb odbc accounts build fonts tls ftp windows xvfb; do
     # shellcheck source=/dev/null
     source "$root/scripts/lib/$pavora_lib.sh"
 done

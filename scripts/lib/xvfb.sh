@@ -1,7 +1,7 @@
 # A virtual X screen of our own, for programs that need a real display.
 #
 #   pavora_xvfb_start DIR    start Xvfb on a free display (its log in DIR); sets PAVORA_XVFB_PID and
-#                            exports DISPLAY
+#                            exports DISPLAY; the screen is PAVORA_XVFB_SCREEN (default 1280x900x24)
 #   pavora_xvfb_stop         stop it by its pid
 # shellcheck shell=bash
 
@@ -13,7 +13,7 @@ pavora_xvfb_start() {
     mkdir -p "$dir"
     : >"$dir/display"
     # Xvfb names its display on fd 3 once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${PAVORA_XVFB_SCREEN:-1280x900x24}" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     PAVORA_XVFB_PID=$!
     for ((i = 0; i < 100; i++)); do
         [[ -s $dir/display ]] && break

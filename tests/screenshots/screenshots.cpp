@@ -2,13 +2,16 @@
 //
 // Shows the product browser over the ERP database named in the settings file, and the settings window
 // loaded from that file, and saves each as a PNG in OUTPUT_DIR: the browser after the connect's
-// statement and after a search, and the settings window once per tab. Prints each file it writes.
+// statement and after a search, the settings window once per tab, and the main window's automatic
+// switch, which the program shows only once connected, off and on. Prints each file it writes.
 // Any failure ends it with a message and exit code 1.
 
 #include "ayarlar1.h"
 #include "datacomponents.h"
 #include "errorbox.h"
+#include "menuler1.h"
 #include "settings.h"
+#include "toggleswitch.h"
 #include "urunler1.h"
 
 #include <QApplication>
@@ -16,8 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <cstdio>
@@ -96,6 +101,20 @@ void run(const QString& settingsPath, const QDir& out)
             QStringLiteral("ayarlar1-%1-%2.png").arg(tab + 1).arg(slug(ayarlar1.PageControl1->tabText(tab))));
     }
     ayarlar1.hide();
+
+    // The main window with its switch shown, as after a connect; no connect runs here.
+    TMenuler1 menuler1;
+    menuler1.Timer2->stop();
+    menuler1.ToggleSwitch1->show();
+    menuler1.show();
+    for (const bool on : {false, true}) {
+        const QSignalBlocker quiet(menuler1.ToggleSwitch1); // the picture only, not the cycle
+        menuler1.ToggleSwitch1->setChecked(on);
+        save(menuler1, out,
+             on ? QStringLiteral("menuler1-anahtar-acik.png")
+                : QStringLiteral("menuler1-anahtar-kapali.png"));
+    }
+    menuler1.hide();
 }
 
 } // namespace
