@@ -11,6 +11,9 @@
 //   pavora_bench push CARDS DELAY_US [batched]
 //                                       one push measurement (a child of the former: the web
 //                                       connection's port is fixed once per process)
+//   pavora_bench link batched|cards DELAY_US 0|1
+//                                       one tick through the shop's uplink (see runLink), compressed
+//                                       or not
 
 #include "admin.h"
 #include "benchdata.h"
@@ -57,7 +60,8 @@ constexpr int proxiedCards = 500;
 constexpr int proxyOneWayUs = 5000;
 constexpr int batchedProxiedCards = 10000;
 constexpr int batchedLoopbackCards = 20000;
-constexpr int batchSize = 500; // ProductSync's cards per batch
+constexpr int batchSize = 5000;        // BatchWriter's cap of cards per batch
+constexpr int erpStatementCodes = 500; // BatchWriter's codes per ERP statement
 constexpr int busyTickWebRows = 100000;
 constexpr int idleTicks = 20;
 constexpr int historyCards = 10000;
@@ -164,6 +168,8 @@ public:
     QStringList log;
     int progress = 0;
     bool batched = false;
+    int batchCards = 0;
+    QString compression;        // the login's SrvSikistirma
     History* history = nullptr; // written as the main window writes it, when set
     QString balloon;
 
@@ -190,9 +196,17 @@ public:
     void setAutoSync(bool) override {}
     void setRunCaption(const QString& text) override { caption = text; }
     QString priceList() const { return QStringLiteral("Fiyat2"); }
-    PushSettings pushSettings() const override { return {.priceList = priceList(), .batched = batched}; }
+    PushSettings pushSettings() const override
+    {
+        return {.priceList = priceList(), .batched = batched, .batchCards = batchCards};
+    }
     QString firmNumber() const override { return QStringLiteral("1"); }
-    WebLogin webLogin() const override { return benchWebLogin(); }
+    WebLogin webLogin() const override
+    {
+        WebLogin login = benchWebLogin();
+        login.SrvSikistirma = compression;
+        return login;
+    }
     void setQueueCount(const QString&) override {}
     void processEvents() override { QCoreApplication::processEvents(); }
 };
@@ -219,6 +233,8 @@ double pingRoundTripMs()
 }
 
 // ---- One push measurement, in a process of its own
+
+using Results = QHash<QString, double>;
 
 void result(const QByteArray& key, double value)
 {
@@ -325,8 +341,6 @@ int runPush(int cards, int oneWayDelayUs, bool batched)
     return 0;
 }
 
-using Results = QHash<QString, double>;
-
 // Runs `pavora_bench push ...` and collects its "key value" lines.
 Results pushChild(int cards, int oneWayDelayUs, bool batched = false)
 {
@@ -341,6 +355,133 @@ Results pushChild(int cards, int oneWayDelayUs, bool batched = false)
         child.kill();
         child.waitForFinished(5000);
         fail(QStringLiteral("the push of %1 cards failed (see above)").arg(cards));
+    }
+    Results out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    return out;
+}
+
+// ---- The shop's uplink: a distant web host behind a line of limited rate
+
+constexpr int linkCards = 100000;
+constexpr int linkWebCards = 30000; // of them already on the web
+constexpr int linkCardByCard = 500;
+constexpr int linkWebRows = 30000; // the web table of the card-by-card tick
+constexpr int linkOneWayUs = 25000;
+constexpr double linkBytesPerSecond = 10e6 / 8;
+constexpr int linkLoopbackRuns = 5;
+
+// The first `count` ERP cards on the web with older values: the update path for them, the insert path
+// for the rest.
+void putCardsOnWeb(Admin& admin, int count)
+{
+    emptyWebProducts(admin);
+    admin.exec(
+        QStringLiteral("INSERT INTO pavora_web.StokKarti (Kod, Aciklama, Grup, Birim, Miktar, Miktar2, "
+                       "Fiyat, Fiyat2, KdvKod, KdvOran, KdvDahil, GuncellemeTarihi, B2B) "
+                       "SELECT Kod, 'Eski açıklama', 'GRP01', 'ADET', 1, 0, 1, 1, 8, 20, 1, "
+                       "TIMESTAMP'2024-03-01 09:00:00', b'1' FROM pavora_erp.StokKart ORDER BY Kod "
+                       "LIMIT %1")
+            .arg(count));
+}
+
+// One tick through the link (oneWayDelayUs > 0: a proxy of that delay each way and linkBytesPerSecond
+// each way, counting bytes) or on loopback. Batched: linkCards queued, linkWebCards of them on the web,
+// the push timed as ProductSync runs it. Card by card: linkCardByCard queued cards, linkWebRows other
+// rows on the web, the whole change-queue tick timed (it reads the web table before the push).
+int runLink(bool batched, int oneWayDelayUs, bool compressed)
+{
+    const quint16 serverPort = quint16(requiredEnv("PAVORA_BENCH_PORT").toUInt());
+    std::shared_ptr<LinkLine> line;
+    std::optional<LatencyProxy> proxy;
+    if (oneWayDelayUs > 0) {
+        line = std::make_shared<LinkLine>(linkBytesPerSecond);
+        proxy.emplace(serverPort, std::chrono::microseconds(oneWayDelayUs), ProxyOptions{.line = line});
+    }
+    qputenv("MYSQL_TCP_PORT", QByteArray::number(proxy ? proxy->port() : serverPort));
+
+    Admin admin(requiredEnv("PAVORA_BENCH_SOCKET"));
+    const int cards = batched ? linkCards : linkCardByCard;
+    loadStockCards(admin, cards, cards);
+    if (batched)
+        putCardsOnWeb(admin, linkWebCards);
+    else
+        fillWebProducts(admin, linkWebRows);
+    queueAllCards(admin);
+    const qint64 webBefore = admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_web.StokKarti"));
+    if (proxy)
+        result("rtt_ms", pingRoundTripMs());
+
+    DataComponents data;
+    BenchHost host;
+    host.batched = batched;
+    host.compression = compressed ? QStringLiteral("1") : QStringLiteral("0");
+    // Another cap of cards per batch, to measure what the cap should be (0: the agent's own).
+    host.batchCards = qEnvironmentVariableIntValue("PAVORA_BENCH_BATCH_CARDS");
+    ProductSync sync(data, host);
+    pointAtServer(data);
+    data.web.setLogin(host.webLogin());
+    data.erp.open();
+    const auto bytes = [&](bool up) -> double {
+        return line ? double(up ? line->bytesUp() : line->bytesDown()) : 0;
+    };
+    double up0 = 0, down0 = 0, elapsed = 0, cpu = 0;
+    QElapsedTimer t;
+    if (batched) {
+        // What the tick does before the push, untimed: the queued cards read, the web connected.
+        data.stockCards.setText(connectStatement);
+        data.stockCards.open();
+        data.web.open();
+        up0 = bytes(true);
+        down0 = bytes(false);
+        const double cpu0 = threadCpuSeconds();
+        t.start();
+        sync.dataTransfer();
+        elapsed = seconds(t);
+        cpu = threadCpuSeconds() - cpu0;
+    } else {
+        const double cpu0 = threadCpuSeconds();
+        t.start();
+        sync.runQueueCycle();
+        elapsed = seconds(t);
+        cpu = threadCpuSeconds() - cpu0;
+    }
+    const double up = bytes(true) - up0, down = bytes(false) - down0;
+
+    const qint64 webRows = admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_web.StokKarti"));
+    const qint64 queued = admin.number(QStringLiteral("SELECT COUNT(*) FROM pavora_erp.SENK"));
+    const qint64 expected = batched ? cards : webBefore + cards;
+    if (webRows != expected || queued != 0)
+        fail(QStringLiteral("the push left %1 web rows (not %2) and %3 queued")
+                 .arg(webRows)
+                 .arg(expected)
+                 .arg(queued));
+    result("seconds", elapsed);
+    result("rate", cards / elapsed);
+    result("bytes_up", up);
+    result("bytes_down", down);
+    result("cpu_ms_per_card", cpu * 1000 / cards);
+    result("web_requests", double(data.web.requestCount()));
+    return 0;
+}
+
+// Runs `pavora_bench link ...` and collects its "key value" lines.
+Results linkChild(bool batched, int oneWayDelayUs, bool compressed)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("link"), batched ? QStringLiteral("batched") : QStringLiteral("cards"),
+                 QString::number(oneWayDelayUs), compressed ? QStringLiteral("1") : QStringLiteral("0")});
+    if (!child.waitForFinished(900000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished(5000);
+        fail(QStringLiteral("the push through the link failed (see above)"));
     }
     Results out;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -737,9 +878,9 @@ void measure(QList<Row>& rows, const QString& what, const std::function<void()>&
 }
 
 const QStringList measurementNames = {
-    QStringLiteral("push"),    QStringLiteral("proxy"),   QStringLiteral("batch"), QStringLiteral("busy"),
-    QStringLiteral("idle"),    QStringLiteral("memory"),  QStringLiteral("json"),  QStringLiteral("xml"),
-    QStringLiteral("history"), QStringLiteral("pictures")};
+    QStringLiteral("push"),    QStringLiteral("proxy"),    QStringLiteral("batch"), QStringLiteral("busy"),
+    QStringLiteral("idle"),    QStringLiteral("memory"),   QStringLiteral("json"),  QStringLiteral("xml"),
+    QStringLiteral("history"), QStringLiteral("pictures"), QStringLiteral("link")};
 
 // The row text for a measurement without a target.
 const QString none = QStringLiteral("—");
@@ -856,15 +997,19 @@ void addBatchedRows(QList<Row>& rows, int cards, int delayUs, int runs, const Re
                     measured, target, verdict(pass)};
         const double requests = value("web_requests") / batches,
                      statements = value("web_statements") / batches, erp = value("erp_statements") / batches;
-        rows << Row{QStringLiteral("Batched push, %1 path (%2): per batch of ≤ %3 cards, web round trips "
-                                   "(web statements) / ERP statements")
-                        .arg(path, where)
-                        .arg(batchSize),
-                    QStringLiteral("%1 (%2) / %3 over %4 batches")
-                        .arg(number(requests, 2), number(statements, 2), number(erp, 2))
-                        .arg(batches),
-                    QStringLiteral("≤ 3 / ≤ 2 + 3 (autocommit off, commit, autocommit on)"),
-                    verdict(requests <= 3 && erp <= 5)};
+        rows << Row{
+            QStringLiteral("Batched push, %1 path (%2): per batch of ≤ %3 cards, web round trips "
+                           "(web statements) / ERP statements")
+                .arg(path, where)
+                .arg(batchSize),
+            QStringLiteral("%1 (%2) / %3 over %4 batches")
+                .arg(number(requests, 2), number(statements, 2), number(erp, 2))
+                .arg(batches),
+            QStringLiteral("≤ 3 / ≤ 2 per %1 codes + 3 (autocommit off, commit, autocommit on)")
+                .arg(erpStatementCodes),
+            verdict(requests <= 3 &&
+                    erp <=
+                        2 * ((std::min(cards, batchSize) + erpStatementCodes - 1) / erpStatementCodes) + 3)};
     }
 }
 
@@ -952,6 +1097,68 @@ void addMemoryRow(QList<Row>& rows, Admin& admin, int cards, double limitMiB)
                 QStringLiteral("%1 MiB (own data %2 MiB, mapped files %3 MiB; peak %4 MiB)")
                     .arg(mib(m.rss), mib(m.anon), mib(m.file), mib(m.peak)),
                 QStringLiteral("≤ %1 MiB").arg(limitMiB), verdict(m.rss <= qint64(limitMiB * 1024))};
+}
+
+void addLinkRows(QList<Row>& rows, Admin& admin)
+{
+    const QString link =
+        QStringLiteral("%1 ms / %2 Mbit/s").arg(2 * linkOneWayUs / 1000).arg(linkBytesPerSecond * 8 / 1e6);
+    const auto mb = [](double bytes) { return number(bytes / 1e6, 2) + QStringLiteral(" MB"); };
+    for (const bool compressed : {true, false}) {
+        say(QStringLiteral("batched push of %1 cards through %2, compression %3")
+                .arg(linkCards)
+                .arg(link)
+                .arg(compressed ? "on" : "off"));
+        const Results r = linkChild(true, linkOneWayUs, compressed);
+        const double secs = r.value(QStringLiteral("seconds")), up = r.value(QStringLiteral("bytes_up"));
+        rows << Row{
+            QStringLiteral("Batched push, %1 cards (%2 on the web) through %3 (RTT %4 ms), compression %5")
+                .arg(count(linkCards), count(linkWebCards), link,
+                     number(r.value(QStringLiteral("rtt_ms")), 1),
+                     compressed ? QStringLiteral("on") : QStringLiteral("off")),
+            QStringLiteral("%1 s, %2 cards/s; %3 up, %4 down (agent CPU %5 ms/card)")
+                .arg(number(secs, 2), number(r.value(QStringLiteral("rate")), 0), mb(up),
+                     mb(r.value(QStringLiteral("bytes_down"))),
+                     number(r.value(QStringLiteral("cpu_ms_per_card")), 3)),
+            compressed ? QStringLiteral("≤ 10 s, ≤ 5 MB up") : QStringLiteral("—"),
+            compressed ? verdict(secs <= 10 && up <= 5e6) : QStringLiteral("—")};
+    }
+    say(QStringLiteral("card by card, %1 cards through %2").arg(linkCardByCard).arg(link));
+    const Results c = linkChild(false, linkOneWayUs, true);
+    rows << Row{QStringLiteral("Card by card, busy tick of %1 queued cards, %2 web rows, through %3 "
+                               "(RTT %4 ms), compression on")
+                    .arg(count(linkCardByCard), count(linkWebRows), link,
+                         number(c.value(QStringLiteral("rtt_ms")), 1)),
+                QStringLiteral("%1 cards/s (%2 s); %3 up, %4 down in the tick")
+                    .arg(number(c.value(QStringLiteral("rate")), 1),
+                         number(c.value(QStringLiteral("seconds")), 1),
+                         mb(c.value(QStringLiteral("bytes_up"))), mb(c.value(QStringLiteral("bytes_down")))),
+                none, none};
+    for (const bool compressed : {false, true}) {
+        say(QStringLiteral("batched push of %1 cards on loopback, compression %2, %3 runs")
+                .arg(linkCards)
+                .arg(compressed ? "on" : "off")
+                .arg(linkLoopbackRuns));
+        std::vector<double> rates, cpus;
+        QStringList each;
+        for (int i = 0; i < linkLoopbackRuns; ++i) {
+            const Results r = linkChild(true, 0, compressed);
+            rates.push_back(r.value(QStringLiteral("rate")));
+            cpus.push_back(r.value(QStringLiteral("cpu_ms_per_card")));
+            each << number(rates.back(), 0);
+        }
+        const double rate = median(rates);
+        rows << Row{QStringLiteral("Batched push, %1 cards (%2 on the web), loopback, compression %3")
+                        .arg(count(linkCards), count(linkWebCards),
+                             compressed ? QStringLiteral("on") : QStringLiteral("off")),
+                    QStringLiteral("%1 cards/s, median of %2 runs (%3; agent CPU %4 ms/card)")
+                        .arg(number(rate, 0))
+                        .arg(linkLoopbackRuns)
+                        .arg(each.join(QStringLiteral(", ")), number(median(cpus), 3)),
+                    compressed ? none : QStringLiteral("≥ 20,000 cards/s"),
+                    compressed ? none : verdict(rate >= 20000)};
+    }
+    emptyWebProducts(admin);
 }
 
 void addJsonRow(QList<Row>& rows, Admin& admin, const QTemporaryDir& out)
@@ -1051,6 +1258,8 @@ int runAll(const QStringList& only)
         measure(rows, QStringLiteral("XML export"), [&] { addXmlRow(rows, admin, out); });
     if (wanted("history"))
         measure(rows, QStringLiteral("History file"), [&] { addHistoryRows(rows, admin, out); });
+    if (wanted("link"))
+        measure(rows, QStringLiteral("The shop's uplink"), [&] { addLinkRows(rows, admin); });
     return printTable(rows, server);
 }
 
@@ -1063,6 +1272,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     try {
+        if (args.size() == 4 && args[0] == QLatin1String("link"))
+            return pavora::bench::runLink(args[1] == QLatin1String("batched"), args[2].toInt(),
+                                          args[3] == QLatin1String("1"));
         if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("push"))
             return pavora::bench::runPush(args[1].toInt(), args[2].toInt(),
                                           args.value(3) == QLatin1String("batched"));

@@ -61,6 +61,12 @@ void WebConnection::doOpen()
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // The compressed protocol: card texts shrink several times, which is what a slow line to a distant
+    // host needs. A library without it would quietly send everything plain: no connection then either.
+    if (webCompression(m_login) && mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr) != 0)
+        throw DbError(QStringLiteral("The client library does not offer the compressed protocol "
+                                     "(SrvSikistirma=%1)")
+                          .arg(m_login.SrvSikistirma));
     // With no CA file given, the library checks the certificate against the system's store: OpenSSL's
     // default paths (the CA bundle of the ca-certificates package) on Linux, Schannel's on Windows.
     // A library that refuses either option would connect with less protection than asked for: no
@@ -87,6 +93,7 @@ void WebConnection::doOpen()
 
 void WebConnection::doClose()
 {
+    m_maxPacket = 0;
     m_multiStatements = false;
     m_inFlight = false;
     m_mysql.reset();
@@ -193,6 +200,17 @@ void WebConnection::run(const SqlText& sql, const std::vector<ParamValue>& value
             }
         }
     }
+}
+
+quint64 WebConnection::serverMaxPacket()
+{
+    if (m_maxPacket == 0) {
+        ResultSet result;
+        run(SqlText::parse(QStringLiteral("SELECT @@max_allowed_packet")), {}, &result);
+        // The server's own lower bound (1 KiB) when the answer makes no sense.
+        m_maxPacket = std::max<quint64>(result.rowCount() == 1 ? result.text(0, 0).toULongLong() : 0, 1024);
+    }
+    return m_maxPacket;
 }
 
 void WebConnection::setMultiStatements(bool on)

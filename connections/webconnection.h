@@ -22,7 +22,8 @@ enum class WebTls
 WebTls webTlsMode(const QString& srvTls);
 
 // The web database over MariaDB Connector/C. Parameters are substituted on the client as escaped
-// literals, so every statement costs exactly one round trip. utf8mb4, TLS as the login's SrvTLS says
+// literals, so every statement costs exactly one round trip. utf8mb4, the compressed protocol as the
+// login's SrvSikistirma says (see webCompression), TLS as its SrvTLS says
 // (off by default), the client's default port, and connect/read/write timeouts so that a dead server
 // cannot hold the window for ever.
 class WebConnection : public Connection
@@ -55,6 +56,10 @@ public:
     void finishScript();
     bool scriptInFlight() const { return m_inFlight; }
 
+    // The server's max_allowed_packet: the largest statement it takes. Read once per session, at the
+    // first call after the connect (one round trip).
+    quint64 serverMaxPacket();
+
     // Requests sent to the server since the program started (statements, scripts, mode switches):
     // the round trips a benchmark counts.
     quint64 requestCount() const { return m_requests; }
@@ -76,6 +81,7 @@ private:
     using MysqlHandle = std::unique_ptr<st_mysql, CloseMysql>;
     MysqlHandle m_mysql;
     quint64 m_requests = 0;
+    quint64 m_maxPacket = 0; // 0: not read in this session yet
     bool m_multiStatements = false;
     bool m_inFlight = false;
     void requireIdle() const;

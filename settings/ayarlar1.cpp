@@ -320,7 +320,14 @@ void TAyarlar1::buildWebTab()
     ComboBox2->addItem(QStringLiteral("Açık"), QStringLiteral("1"));
     ComboBox2->addItem(QStringLiteral("Açık, sertifika doğrulanır"), QStringLiteral("2"));
     ComboBox2->setCurrentIndex(-1); // filled by the settings load, like the other fields
-    page.addRow(15, QStringLiteral("Şifreli bağlantı:"), ComboBox2);
+    // SrvSikistirma, beside the encryption: both are about how the connection travels.
+    CheckBox3 = new QCheckBox(QStringLiteral("Sıkıştırma"), page.widget());
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    auto* linkRow = new QHBoxLayout;
+    linkRow->setSpacing(12);
+    linkRow->addWidget(ComboBox2, 1);
+    linkRow->addWidget(CheckBox3);
+    page.addRow(15, QStringLiteral("Şifreli bağlantı:"), linkRow);
 }
 
 QLineEdit* TAyarlar1::edit(Setting key) const
@@ -355,6 +362,7 @@ QLineEdit* TAyarlar1::edit(Setting key) const
     case Setting::ListeFiyati:
     case Setting::TopluGonderim:
     case Setting::SrvTLS:
+    case Setting::SrvSikistirma:
         break;
     }
     return nullptr;
@@ -366,6 +374,8 @@ QString TAyarlar1::value(Setting key) const
         return ComboBox1->currentText();
     if (key == Setting::TopluGonderim)
         return CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (key == Setting::SrvSikistirma)
+        return CheckBox3->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (key == Setting::SrvTLS)
         return ComboBox2->currentIndex() < 0 ? m_unlistedTls : ComboBox2->currentData().toString();
     return edit(key)->text();
@@ -377,6 +387,9 @@ void TAyarlar1::setValue(Setting key, const QString& text)
         ComboBox1->setEditText(text); // any text, a list item or not
     } else if (key == Setting::TopluGonderim) {
         CheckBox2->setChecked(text == QLatin1String("1"));
+    } else if (key == Setting::SrvSikistirma) {
+        // A file without the key shows what the connection will do: SrvName is loaded before it.
+        CheckBox3->setChecked(webCompression(text, Edit12->text()));
     } else if (key == Setting::SrvTLS) {
         // An empty value means off. Any other text the list does not hold is shown as no choice and kept
         // as it is, so that a save does not rewrite it and the connection reports it.

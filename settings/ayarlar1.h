@@ -77,6 +77,7 @@ public:
     QLineEdit* Edit14 = nullptr;
     QLineEdit* Edit15 = nullptr;
     QComboBox* ComboBox2 = nullptr; // "Şifreli bağlantı:", SrvTLS
+    QCheckBox* CheckBox3 = nullptr; // "Sıkıştırma", beside ComboBox2: SrvSikistirma
     OpenFileDialog* OpenDialog1 = nullptr;
 
 protected:

@@ -27,6 +27,8 @@ const std::array<SettingKey, kSettingCount>& settingKeys()
         {Setting::TopluGonderim, "TopluGonderim", "TopluGonderim", "0"},
         // Missing means a plain connection, as before the setting existed.
         {Setting::SrvTLS, "SrvTLS", "SrvTLS", "0"},
+        // Missing: decided by SrvName (compressed unless it names this machine).
+        {Setting::SrvSikistirma, "SrvSikistirma", "SrvSikistirma", ""},
     }};
     return keys;
 }
@@ -40,6 +42,7 @@ void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web)
     web.SrvPass = fields.value(Setting::SrvPass);
     web.SrvDB = fields.value(Setting::SrvDB);
     web.SrvTLS = fields.value(Setting::SrvTLS);
+    web.SrvSikistirma = fields.value(Setting::SrvSikistirma);
 }
 
 QString settingsFileWarning(const QString& path)

@@ -27,8 +27,10 @@ enum class Setting
     // "1" sends the push in batches of many cards per round trip; anything else, or no key, card by card.
     TopluGonderim,
     SrvTLS,
+    // "0"/"1": the web connection's compressed protocol off/on; no key: see webCompression().
+    SrvSikistirma,
 };
-inline constexpr int kSettingCount = 16;
+inline constexpr int kSettingCount = 17;
 
 inline constexpr QLatin1String kSettingsSection{"Ayarlar"};
 inline constexpr QLatin1String kDefaultWebHost{"localhost"};
@@ -64,7 +66,7 @@ private:
 };
 
 // Reads every key from the file at `path` (defaults for what is missing; the file is never created),
-// overwriting every field, then copies SrvName, SrvUser, SrvPass, SrvDB and SrvTLS into `web`.
+// overwriting every field, then copies SrvName, SrvUser, SrvPass, SrvDB, SrvTLS and SrvSikistirma into `web`.
 void loadSettings(const QString& path, SettingsFields& fields, WebLogin& web);
 
 // The log line for a settings file that exists but has no [Ayarlar] section (its header lost, or

@@ -3,19 +3,68 @@
 #include "erpdequeue.h"
 #include "stampclock.h"
 
+#include <QMap>
 #include <QSet>
+
+#include <algorithm>
 
 namespace pavora {
 
 namespace {
 
-const int batchCards = 500;
+// The most cards in one batch when the settings name no size. Larger batches cost the web server
+// fewer scans of a table without an index on Kod and the link fewer round trips; this size keeps one
+// batch's script within about a second on a 10 Mbit/s line even uncompressed, so the window's events
+// still get their turn between batches (measured: docs/benchmarks.md, "scripts/bench link").
+const int batchCardCap = 5000;
 // At most this many codes in one ERP statement: SQL Server escalates a statement's row locks to a
 // lock on the whole table at 5,000, which would stop every ERP user's save while it is held.
 const qsizetype erpStatementCodes = 500;
-// The VALUES text of one batch, in UTF-8 bytes: well within the packet size that servers accept by
-// default (4 MiB and more since MySQL 5.6 and MariaDB 10.2).
-const qsizetype batchBytes = 1024 * 1024;
+
+// The script of a batch must fit into one packet of the server's max_allowed_packet. The estimate of
+// its size counts each card's values and code; half the packet leaves room for what it does not count
+// (the statements around them, a code's escaping), and 8 MiB keeps the agent's memory for one script
+// small whatever the server allows.
+qsizetype batchBytesFor(quint64 maxPacket)
+{
+    return qsizetype(std::min<quint64>(maxPacket / 2, 8 * 1024 * 1024));
+}
+
+// The length of a text in UTF-8, at most a few bytes over for surrogate pairs, without making it.
+qsizetype utf8Size(const QString& text)
+{
+    qsizetype n = text.size();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            n += c.unicode() >= 0x800 ? 2 : 1;
+    }
+    return n;
+}
+
+// The codes in lists of at most erpStatementCodes. Codes that differ only in letter case or trailing
+// blanks stay in one list: SQL Server's usual collations match them alike, so each ERP row is found by
+// one list only and is read once.
+QList<QStringList> erpCodeLists(const QStringList& codes)
+{
+    QMap<QString, QStringList> groups;
+    for (const QString& code : codes) {
+        QString key = code.toCaseFolded();
+        while (key.endsWith(u' '))
+            key.chop(1);
+        groups[key] << code;
+    }
+    QList<QStringList> lists(1);
+    for (const QStringList& group : std::as_const(groups)) {
+        if (lists.last().size() + group.size() > erpStatementCodes && !lists.last().isEmpty())
+            lists.append(QStringList());
+        for (const QString& code : group) {
+            if (lists.last().size() == erpStatementCodes)
+                lists.append(QStringList());
+            lists.last() << code;
+        }
+    }
+    return lists;
+}
 
 const QString batchTable = QStringLiteral("PavoraTopluGonderim");
 
@@ -66,18 +115,39 @@ void BatchWriter::run(const Resume& resume)
     WebConnection& web = m_data.web;
     // Values are escaped by the open connection, as the card-by-card statements are.
     web.open();
+    const int setCards = m_host.pushSettings().batchCards;
+    m_limits = {setCards > 0 ? setCards : batchCardCap, batchBytesFor(web.serverMaxPacket())};
     // The batch on the web whose codes are still queued, and the price column it was read with. Its
     // dequeue (on the ERP) runs while the web server writes the next batch: the two servers work at
     // the same time, and neither waits for the other's round trips.
     std::vector<BatchCard> written;
     QString writtenPrice;
-    while (!source.eof()) {
-        const int first = resume(source.recNo());
-        // The price column is checked before anything of the batch is written.
-        const QString priceColumn = priceSource(m_host.pushSettings().priceList);
-        std::vector<BatchCard> batch = nextBatch(priceColumn);
+    // The batch to send. While the web server runs a batch, the agent reads the next one from the
+    // source, so that its script leaves as soon as the answer is in; it is read again when the events
+    // let in between the two (a stop request, another price list) make it a different one.
+    Batch current;
+    bool readAhead = false;
+    for (;;) {
+        int first = 0;
+        if (readAhead) {
+            first = resume(current.first);
+            const QString priceColumn = priceSource(m_host.pushSettings().priceList);
+            if (first == current.first && priceColumn == current.price)
+                current.standAfter(source);
+            else
+                current = readBatch(priceColumn);
+        } else {
+            if (source.eof())
+                break;
+            first = resume(source.recNo());
+            // The price column is checked before anything of the batch is written.
+            current = readBatch(priceSource(m_host.pushSettings().priceList));
+        }
+        std::vector<BatchCard>& batch = current.cards;
         std::vector<BatchCard> again;
         std::exception_ptr erpFailure;
+        Batch next;
+        readAhead = false;
         try {
             web.sendScript(batchScript(batch));
             if (!written.empty()) {
@@ -86,6 +156,16 @@ void BatchWriter::run(const Resume& resume)
                 } catch (...) {
                     // The web's answer is read first: the connection takes nothing else before it.
                     erpFailure = std::current_exception();
+                }
+            }
+            if (!erpFailure && !source.eof()) {
+                const int after = source.recNo();
+                try {
+                    next = readBatch(current.price);
+                    readAhead = !next.cards.empty();
+                } catch (...) {
+                    // Read again, and fail if it must, when that batch's turn comes.
+                    source.moveTo(after);
                 }
             }
             finishBatch();
@@ -101,13 +181,32 @@ void BatchWriter::run(const Resume& resume)
         m_host.cardsWritten(codes);
         if (erpFailure)
             std::rethrow_exception(erpFailure);
-        rewriteChanged(written, std::move(again), writtenPrice);
+        try {
+            rewriteChanged(written, std::move(again), writtenPrice);
+        } catch (...) {
+            // The next run goes on after this batch, not after the one read ahead.
+            if (readAhead)
+                source.moveTo(next.first);
+            throw;
+        }
         written = std::move(batch);
-        writtenPrice = priceColumn;
+        writtenPrice = current.price;
+        if (readAhead)
+            current = std::move(next);
     }
     if (!written.empty())
         rewriteChanged(written, dequeueBatch(written, writtenPrice), writtenPrice);
     web.endScripts();
+}
+
+void BatchWriter::Batch::standAfter(Query& source) const
+{
+    if (atEnd) {
+        source.last();
+        source.next();
+    } else {
+        source.moveTo(end);
+    }
 }
 
 void BatchWriter::rewriteChanged(std::vector<BatchCard>& batch, std::vector<BatchCard> again,
@@ -128,18 +227,23 @@ void BatchWriter::rewriteChanged(std::vector<BatchCard>& batch, std::vector<Batc
     }
 }
 
-std::vector<BatchWriter::BatchCard> BatchWriter::nextBatch(const QString& priceColumn)
+BatchWriter::Batch BatchWriter::readBatch(const QString& priceColumn)
 {
     Query& source = m_data.stockCards;
     const CardSource columns(source, priceColumn);
-    std::vector<BatchCard> batch;
+    Batch batch;
+    batch.first = source.recNo();
+    batch.price = priceColumn;
     qsizetype bytes = 0;
-    while (!source.eof() && int(batch.size()) < batchCards && bytes < batchBytes) {
+    while (!source.eof() && int(batch.cards.size()) < m_limits.cards && bytes < m_limits.bytes) {
         BatchCard card = batchCard(source.result(), source.recNo() - 1, columns);
-        bytes += card.values.toUtf8().size() + 32;
-        batch.push_back(std::move(card));
+        // The card's values, its code in the update's list, and their separators.
+        bytes += utf8Size(card.values) + utf8Size(card.kod) + 8;
+        batch.cards.push_back(std::move(card));
         source.next();
     }
+    batch.atEnd = source.eof();
+    batch.end = source.recNo();
     return batch;
 }
 
@@ -218,8 +322,9 @@ void BatchWriter::writeBatch(const std::vector<BatchCard>& cards)
 std::vector<BatchWriter::BatchCard> BatchWriter::dequeueBatch(const std::vector<BatchCard>& cards,
                                                               const QString& priceColumn)
 {
-    // The batch is on the web: its codes leave the queue in one statement, and one read of its cards
-    // finds those the ERP changed meanwhile (see dequeueUnlessChanged).
+    // The batch is on the web: its codes leave the queue, and a read of its cards finds those the ERP
+    // changed meanwhile (see dequeueUnlessChanged), each in statements of at most 500 codes inside the
+    // one transaction.
     QStringList codes;
     QSet<QString> seen;
     QSet<QByteArray> sent;
@@ -231,36 +336,40 @@ std::vector<BatchWriter::BatchCard> BatchWriter::dequeueBatch(const std::vector<
         sent.insert(card.read);
     }
     Query& queue = m_data.dequeue;
+    const QList<QStringList> lists = erpCodeLists(codes);
     try {
         std::vector<BatchCard> again = dequeueUnlessChanged(
             m_data.erp,
             [&] {
-                for (qsizetype i = 0; i < codes.size(); i += erpStatementCodes) {
-                    const QStringList part = codes.mid(i, erpStatementCodes);
+                for (const QStringList& list : lists) {
                     queue.setText(
-                        QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(part.size())));
-                    bindAll(queue, part);
+                        QStringLiteral("DELETE FROM SENK WHERE ALAN_ID IN (%1)").arg(markers(list.size())));
+                    bindAll(queue, list);
                     queue.execute();
                 }
             },
             [&] {
+                // Every card of a changed code goes again, so that duplicates of a code end as card by
+                // card.
                 std::vector<BatchCard> again;
-                for (qsizetype i = 0; i < codes.size(); i += erpStatementCodes)
-                    changedCards(queue, codes.mid(i, erpStatementCodes), sent, priceColumn, again);
+                for (const QStringList& list : lists)
+                    changedCards(list, sent, priceColumn, again);
                 return again;
             });
         m_conflicts.reset();
         return again;
     } catch (const ErpLockConflict& conflict) {
+        // The whole batch stays queued (its web rows hold the values sent) and goes again next tick.
         if (!m_conflicts.leaveForNextTick(conflict, codes))
             throw;
         return {};
     }
 }
 
-void BatchWriter::changedCards(Query& queue, const QStringList& codes, const QSet<QByteArray>& sent,
+void BatchWriter::changedCards(const QStringList& codes, const QSet<QByteArray>& sent,
                                const QString& priceColumn, std::vector<BatchCard>& again) const
 {
+    Query& queue = m_data.dequeue;
     // Every column, matched by name as the card-by-card read matches them: a select list typed here
     // would compare by the database's collation, where "Islemli" is not "ISLEMLI".
     queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
@@ -273,7 +382,6 @@ void BatchWriter::changedCards(Query& queue, const QStringList& codes, const QSe
         if (!sent.contains(sourceCells(current, row, columns)))
             changed.insert(current.text(row, columns.indices().front()));
     }
-    // Every card of a changed code goes again, so that duplicates of a code end as card by card.
     for (int row = 0; row < current.rowCount() && !changed.isEmpty(); ++row) {
         if (changed.contains(current.text(row, columns.indices().front())))
             again.push_back(batchCard(current, row, columns));

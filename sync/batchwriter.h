@@ -13,8 +13,9 @@
 namespace pavora {
 
 // The batched push (Settings.TopluGonderim): the stock-card list from its current row to its end, in
-// batches of up to 500 cards, each one script on the web and one dequeue with its re-read on the ERP.
-// The end state is that of the card-by-card push.
+// batches sized for the web server's packet (PushSettings::batchCards, or up to a cap of its own),
+// each one script on the web and one dequeue with its re-read on the ERP, there in statements of at
+// most 500 codes. The end state is that of the card-by-card push.
 class BatchWriter
 {
 public:
@@ -36,7 +37,24 @@ private:
         QString values;  // the written values as SQL literals, all but the time stamp
         QByteArray read; // the source cells they come from, as fetched: what a re-read compares
     };
-    std::vector<BatchCard> nextBatch(const QString& priceColumn);
+    // Cards read from the source, and where they leave it.
+    struct Batch
+    {
+        int first = 0;
+        QString price; // the price column they were read with
+        std::vector<BatchCard> cards;
+        bool atEnd = false; // the source past its last row afterwards
+        int end = 0;        // otherwise the row it stands on
+        void standAfter(Query& source) const;
+    };
+    struct Limits
+    {
+        int cards = 0;
+        qsizetype bytes = 0;
+    };
+    Batch readBatch(const QString& priceColumn);
+    void changedCards(const QStringList& codes, const QSet<QByteArray>& sent, const QString& priceColumn,
+                      std::vector<BatchCard>& again) const;
     std::vector<BatchCard> dequeueBatch(const std::vector<BatchCard>& cards, const QString& priceColumn);
     void writeBatch(const std::vector<BatchCard>& cards);
     QStringList batchScript(const std::vector<BatchCard>& cards) const;
@@ -44,13 +62,11 @@ private:
     void rewriteChanged(std::vector<BatchCard>& batch, std::vector<BatchCard> again,
                         const QString& priceColumn);
     BatchCard batchCard(const ResultSet& rows, int row, const CardSource& source) const;
-    // Appends to `again` the cards of these codes whose values now differ from every one sent.
-    void changedCards(Query& queue, const QStringList& codes, const QSet<QByteArray>& sent,
-                      const QString& priceColumn, std::vector<BatchCard>& again) const;
 
     DataComponents& m_data;
     SyncHost& m_host;
     DequeueConflicts& m_conflicts;
+    Limits m_limits;
 };
 
 } // namespace pavora

@@ -15,6 +15,9 @@ struct PushSettings
     QString priceList;
     // Settings.TopluGonderim is "1": the push sends batches of cards (BatchWriter).
     bool batched = false;
+    // The most cards in one batch; 0: as many as the web server's packet size allows, up to
+    // BatchWriter's own cap (what the agent uses; tests and benchmarks set other sizes).
+    int batchCards = 0;
 };
 
 // What the product synchronisation needs of the main window besides the feedback channels. The window

@@ -243,9 +243,9 @@ private Q_SLOTS:
         WebLogin web;
         loadSettings(m_path, fields, web);
 
-        const QStringList expected = {"localhost", "korvane",  "",  "",          ".\\SQLEXPRESS", "sa",
-                                      "wint",      "QO_FIRMA", "1", "localhost", "krv",           "",
-                                      "qoberu_db", "Fiyat2",   "0", "0"};
+        const QStringList expected = {
+            "localhost", "korvane", "", "",          ".\\SQLEXPRESS", "sa", "wint", "QO_FIRMA", "1",
+            "localhost", "krv",     "", "qoberu_db", "Fiyat2",        "0",  "0",    ""};
         for (const SettingKey& k : settingKeys())
             QCOMPARE(fields.value(k.setting), expected.at(static_cast<int>(k.setting)));
         QCOMPARE(web.SrvName, "localhost");
@@ -277,6 +277,42 @@ private Q_SLOTS:
         const ErpLogin erp = erpLoginFrom(fields);
         QCOMPARE(erp.SQLKull, "");
         QCOMPARE(erp.QoFirma, "001");
+    }
+
+    // SrvSikistirma: "0"/"1" as written; without it (or with any other text) the host decides.
+    void compressionSetting_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("missing, distant host") << QByteArray("SrvName=web.example\r\n") << "" << true;
+        QTest::newRow("missing, no SrvName: localhost") << QByteArray() << "" << false;
+        QTest::newRow("missing, LOCALHOST") << QByteArray("SrvName=LOCALHOST\r\n") << "" << false;
+        QTest::newRow("missing, 127.0.0.2") << QByteArray("SrvName=127.0.0.2\r\n") << "" << false;
+        QTest::newRow("missing, ::1") << QByteArray("SrvName=::1\r\n") << "" << false;
+        QTest::newRow("missing, empty SrvName") << QByteArray("SrvName=\r\n") << "" << false;
+        QTest::newRow("missing, 127 in a name") << QByteArray("SrvName=127.example\r\n") << "" << false;
+        QTest::newRow("missing, 10.0.0.1") << QByteArray("SrvName=10.0.0.1\r\n") << "" << true;
+        QTest::newRow("empty, distant host")
+            << QByteArray("SrvName=web.example\r\nSrvSikistirma=\r\n") << "" << true;
+        QTest::newRow("0, distant host")
+            << QByteArray("SrvName=web.example\r\nSrvSikistirma=0\r\n") << "0" << false;
+        QTest::newRow("1, localhost")
+            << QByteArray("SrvName=localhost\r\nsrvsikistirma=1\r\n") << "1" << true;
+        QTest::newRow("other text: the host decides")
+            << QByteArray("SrvName=127.0.0.1\r\nSrvSikistirma=evet\r\n") << "evet" << false;
+    }
+    void compressionSetting()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, loaded);
+        QFETCH(bool, compressed);
+        test::writeBytes(m_path, "[Ayarlar]\r\n" + lines);
+        MemorySettings fields;
+        WebLogin web;
+        loadSettings(m_path, fields, web);
+        QCOMPARE(web.SrvSikistirma, loaded);
+        QCOMPARE(webCompression(web), compressed);
     }
 
     void batchedPushSetting_data()

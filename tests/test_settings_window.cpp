@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -137,12 +138,13 @@ private Q_SLOTS:
     {
         // No defaults of its own: the texts come from the settings load.
         for (const SettingKey& k : settingKeys()) {
-            if (k.setting != Setting::TopluGonderim)
+            if (k.setting != Setting::TopluGonderim && k.setting != Setting::SrvSikistirma)
                 QCOMPARE(m_window->value(k.setting), QString());
         }
         QCOMPARE(m_window->PageControl1->currentIndex(), 0);
         QVERIFY(!m_window->CheckBox1->isChecked());
         QVERIFY(!m_window->CheckBox2->isChecked());
+        QVERIFY(!m_window->CheckBox3->isChecked());
         QVERIFY(m_window->isHidden());
     }
 
@@ -196,7 +198,8 @@ private Q_SLOTS:
                                                      "SrvDB=qoberu_db\r\n"
                                                      "ListeFiyati=Liste 5\r\n"
                                                      "TopluGonderim=0\r\n"
-                                                     "SrvTLS=0\r\n"));
+                                                     "SrvTLS=0\r\n"
+                                                     "SrvSikistirma=0\r\n"));
         // The combo box kept the text as a value, not as a new list item.
         QCOMPARE(m_window->ComboBox1->count(), 3);
 
@@ -258,6 +261,41 @@ private Q_SLOTS:
         QCOMPARE(m_window->value(Setting::SrvTLS), "2");
         m_window->ToolButton1Click();
         QCOMPARE(fileValue(m_path, QStringLiteral("SrvTLS")), "2");
+    }
+
+    void compressionCheckBox_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("checked"); // after the load, and what the web login then holds
+        QTest::newRow("missing, localhost") << QByteArray() << false;
+        QTest::newRow("missing, distant host") << QByteArray("SrvName=web.example\r\n") << true;
+        QTest::newRow("0, distant host") << QByteArray("SrvName=web.example\r\nSrvSikistirma=0\r\n") << false;
+        QTest::newRow("1, localhost") << QByteArray("SrvSikistirma=1\r\n") << true;
+    }
+    void compressionCheckBox()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, checked);
+        openLoaded("[Ayarlar]\r\n" + lines);
+        // On "Server Bilgileri", on the row of "Şifreli bağlantı:", right of its drop-down.
+        QCOMPARE(m_window->CheckBox3->text(), QStringLiteral("Sıkıştırma"));
+        QCOMPARE(m_window->CheckBox3->objectName(), QStringLiteral("CheckBox3"));
+        QCOMPARE(m_window->CheckBox3->parentWidget(), m_window->PageControl1->widget(3));
+        m_window->PageControl1->setCurrentIndex(3);
+        m_window->PageControl1->widget(3)->layout()->activate();
+        const QRect box = m_window->CheckBox3->geometry(), combo = m_window->ComboBox2->geometry();
+        QVERIFY(box.left() > combo.right());
+        QVERIFY(box.top() < combo.bottom() && box.bottom() > combo.top());
+        QCOMPARE(m_window->CheckBox3->isChecked(), checked);
+        QCOMPARE(m_web.SrvSikistirma, checked ? "1" : "0");
+
+        // A click is the setting at once; the file has it right after SrvTLS.
+        QTest::mouseClick(m_window->CheckBox3, Qt::LeftButton);
+        QCOMPARE(m_window->value(Setting::SrvSikistirma), checked ? "0" : "1");
+        QVERIFY(QFile::remove(m_path));
+        QTest::mouseClick(m_window->ToolButton1, Qt::LeftButton);
+        QVERIFY(test::readBytes(m_path).endsWith(QByteArray("SrvTLS=0\r\nSrvSikistirma=") +
+                                                 (checked ? "0" : "1") + "\r\n"));
     }
 
     void failedSaveShowsErrorAndStaysOpen()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace pavora;
 using namespace pavora::test;
 
@@ -58,11 +60,18 @@ class TestSyncBatch : public QObject
             exec(webDatabase(), s);
     }
 
-    // The cycle over the queued cards, as the switch runs it, in one mode.
-    EndState runCycle(const Fixture& f, bool batched)
+    // The cycle over the queued cards, as the switch runs it, in one mode; batched, in batches of at
+    // most `batchCards` (0: the agent's own size), over `login` when given.
+    EndState runCycle(const Fixture& f, bool batched, int batchCards = 0,
+                      const std::optional<WebLogin>& login = {}, std::function<void()> afterBatch = {})
     {
         load(f);
+        if (afterBatch)
+            env->host.onProgress = [afterBatch](int) { afterBatch(); };
         env->host.batched = batched;
+        env->host.batchCards = batchCards;
+        if (login)
+            env->host.login = *login;
         env->sync.runQueueCycle();
         if (!env->host.errors.isEmpty())
             qWarning() << env->host.errors;
@@ -76,6 +85,7 @@ private Q_SLOTS:
     void sameEndStateAsCardByCard();
     void failingBatch();
     void stopBetweenBatches();
+    void priceListChangedBetweenBatches();
     void erpFailsWhileTheNextBatchIsWritten();
     void cardChangedDuringItsBatchIsSentAgain();
     void cycleSkipsTheWebTableRead();
@@ -85,6 +95,8 @@ private Q_SLOTS:
 void TestSyncBatch::sameEndStateAsCardByCard_data()
 {
     QTest::addColumn<Fixture>("fixture");
+    QTest::addColumn<int>("batchCards");  // 0: the agent's own size
+    QTest::addColumn<bool>("compressed"); // over TCP with TLS and the compressed protocol
 
     const QString queueAll = QStringLiteral("INSERT INTO SENK (ALAN_ID) SELECT Kod FROM StokKart");
     QStringList numbered;
@@ -100,38 +112,81 @@ void TestSyncBatch::sameEndStateAsCardByCard_data()
                     queueAll, QStringLiteral("INSERT INTO SENK (ALAN_ID) VALUES ('B2'),('YOK')")},
                    {QStringLiteral("INSERT INTO StokKarti (Kod,Aciklama,FirmaId,Resim,B2B) VALUES "
                                    "('B2','eski','7','r.png',1),('B2','eski 2','8',NULL,1),"
-                                   "('C3','büyük harf','1',NULL,0),('Z9','başka','1',NULL,1)")}};
+                                   "('C3','büyük harf','1',NULL,0),('Z9','başka','1',NULL,1)")}}
+        << 0 << false;
     QTest::newRow("a code twice in the run, different values")
         << Fixture{{stockCardInsert("('D1','ilk','AD',18,'G',1,1,2,3,4,'a','b','c','d',1),"
                                     "('E1','arada','AD',18,'G',1,1,2,3,4,'a','b','c','d',1),"
                                     "('D1','ikinci','KG',8,'H',2,5,6,7,8,'e','f','g','h',0)"),
                     queueAll},
-                   {}};
-    QTest::newRow("NULLs, quotes, backslashes, Turkish letters") << Fixture{
-        {QStringLiteral("INSERT INTO StokKart (Kod) VALUES ('BOŞ')"),
-         stockCardInsert("('O''Reilly','tırnak '' \" ve \\\\ ters \\\\\\\\ bölü','AD',18,'G',1,1,2,3,4,"
-                         "'ğüşıöç','ĞÜŞİÖÇ','\\\\n','%_',1),"
-                         "('Kod\\\\1','ışık','m²',0,'',0,0,0,0,-1.5e10,'','','','',0)"),
-         queueAll},
-        {QStringLiteral("INSERT INTO StokKarti (Kod,Aciklama) VALUES ('BOŞ','dolu')")}};
-    QTest::newRow("three batches, a code in the first and the third") << Fixture{
+                   {}}
+        << 0 << false;
+    QTest::newRow("NULLs, quotes, backslashes, Turkish letters")
+        << Fixture{{QStringLiteral("INSERT INTO StokKart (Kod) VALUES ('BOŞ')"),
+                    stockCardInsert(
+                        "('O''Reilly','tırnak '' \" ve \\\\ ters \\\\\\\\ bölü','AD',18,'G',1,1,2,3,4,"
+                        "'ğüşıöç','ĞÜŞİÖÇ','\\\\n','%_',1),"
+                        "('Kod\\\\1','ışık','m²',0,'',0,0,0,0,-1.5e10,'','','','',0)"),
+                    queueAll},
+                   {QStringLiteral("INSERT INTO StokKarti (Kod,Aciklama) VALUES ('BOŞ','dolu')")}}
+        << 0 << false;
+    const Fixture many{
         {stockCardInsert(numbered.join(u',')),
          stockCardInsert("('N7','yedi yine','KG',8,'G',2,1,2,3,4,'e','f','g','h',0)"), queueAll},
         {QStringLiteral("INSERT INTO StokKarti (Kod,Aciklama) VALUES ('N600','eski'),('N600','eski')"),
          // Shops' tables often have no index on the code.
          QStringLiteral("ALTER TABLE StokKarti DROP INDEX IX_StokKarti_Kod")}};
+    QTest::newRow("three batches, a code in the first and the third") << many << 500 << false;
+    // One batch of 1,101 cards, its ERP side in statements of at most 500 codes.
+    QTest::newRow("one batch of the agent's size, a code twice") << many << 0 << false;
+    QTest::newRow("compressed, with TLS, the agent's size") << many << 0 << true;
 }
 
 void TestSyncBatch::sameEndStateAsCardByCard()
 {
     QFETCH(Fixture, fixture);
+    QFETCH(int, batchCards);
+    QFETCH(bool, compressed);
     const EndState cardByCard = runCycle(fixture, false);
     QCOMPARE(env->host.errors, QStringList{});
     const QStringList logCardByCard = env->host.log;
     const QString balloonCardByCard = env->host.balloon;
 
-    const EndState batched = runCycle(fixture, true);
+    std::optional<WebLogin> login;
+    if (compressed) {
+        login = env->host.login;
+        login->SrvName = QStringLiteral("127.0.0.1"); // TCP: the server's TLS port
+        login->SrvTLS = QStringLiteral("1");
+        login->SrvSikistirma = QStringLiteral("1");
+    }
+    // The push's own session, seen after its first batch: compressed and encrypted.
+    QStringList session;
+    const qint64 logStart = generalLogSize();
+    const EndState batched = runCycle(fixture, true, batchCards, login, [&] {
+        if (!session.isEmpty())
+            return;
+        for (const char* name : {"Compression", "Ssl_cipher"}) {
+            env->data.webStatement.setText(
+                QStringLiteral("SHOW SESSION STATUS LIKE '%1'").arg(QLatin1String(name)));
+            env->data.webStatement.open();
+            session << env->data.webStatement.result().text(0, 1);
+            env->data.webStatement.close();
+        }
+    });
     QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(session.value(0), compressed ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    QCOMPARE(session.value(1).isEmpty(), !compressed);
+    // No ERP statement names more than 500 codes, whatever the batch's size.
+    int erpCodeLists = 0;
+    for (const QString& statement : executedStatements(QStringLiteral("erp"), logStart)) {
+        const qsizetype in = statement.indexOf(QStringLiteral(" IN ("));
+        if (in < 0)
+            continue;
+        ++erpCodeLists;
+        const QString list = statement.mid(in + 5, statement.lastIndexOf(u')') - in - 5);
+        QVERIFY2(list.count(u',') < 500, qPrintable(statement.left(200)));
+    }
+    QVERIFY(erpCodeLists > 0);
     QCOMPARE(batched.web, cardByCard.web);
     QCOMPARE(batched.queue, cardByCard.queue);
     QCOMPARE(env->host.log, logCardByCard);
@@ -143,6 +198,7 @@ void TestSyncBatch::failingBatch()
 {
     load({});
     env->host.batched = true;
+    env->host.batchCards = 500;
     QList<Card> cards = numberedCards(1200);
     // Card 700 is in the second batch; its text is longer than the web's column.
     cards[699].aciklama = QString(150, u'x');
@@ -175,6 +231,7 @@ void TestSyncBatch::stopBetweenBatches()
 {
     load({});
     env->host.batched = true;
+    env->host.batchCards = 500;
     const QList<Card> cards = numberedCards(1200);
     addCards(cards);
     enqueue(codes(cards));
@@ -200,6 +257,32 @@ void TestSyncBatch::stopBetweenBatches()
     QVERIFY(!env->sync.runInProgress());
 }
 
+// The second batch is read from the list while the web writes the first; a price list chosen in the
+// events let in between the two makes it read again.
+void TestSyncBatch::priceListChangedBetweenBatches()
+{
+    load({});
+    env->host.batched = true;
+    env->host.batchCards = 500;
+    const QList<Card> cards = numberedCards(1000);
+    addCards(cards);
+    enqueue(codes(cards));
+    env->openMarkedCards();
+    env->host.onPump = [&](int pump) {
+        if (pump == 2)
+            env->host.priceListText = QStringLiteral("Fiyat3");
+    };
+
+    env->sync.dataTransfer();
+
+    QCOMPARE(env->host.errors, QStringList{});
+    QCOMPARE(env->host.pumps, 2);
+    QCOMPARE(webRows(QStringLiteral("K0500")).value(0), cards[499].webValues(QStringLiteral("Fiyat2")));
+    QCOMPARE(webRows(QStringLiteral("K0501")).value(0), cards[500].webValues(QStringLiteral("Fiyat3")));
+    QCOMPARE(webRows(QStringLiteral("K1000")).value(0), cards[999].webValues(QStringLiteral("Fiyat3")));
+    QCOMPARE(queuedCodes(), QStringList{});
+}
+
 // A batch's dequeue runs while the web writes the next batch. When the dequeue fails, the next batch's
 // answer is still read (the web connection stays usable) and the ERP's error is the one shown; both
 // batches stay queued, so nothing written is lost from the queue.
@@ -207,6 +290,7 @@ void TestSyncBatch::erpFailsWhileTheNextBatchIsWritten()
 {
     load({});
     env->host.batched = true;
+    env->host.batchCards = 500;
     const QList<Card> cards = numberedCards(1000);
     addCards(cards);
     enqueue(codes(cards));
@@ -285,6 +369,7 @@ void TestSyncBatch::singleStatementsAfterABatchCarryNoSecond()
 {
     load({});
     env->host.batched = true;
+    env->host.batchCards = 500;
     const QList<Card> cards = numberedCards(501);
     addCards(cards);
     env->openMarkedCards();

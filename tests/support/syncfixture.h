@@ -25,6 +25,7 @@ public:
     QString caption = QStringLiteral("Başlat");
     QString priceListText = QStringLiteral("Fiyat2");
     bool batched = false; // Settings.TopluGonderim
+    int batchCards = 0;   // PushSettings::batchCards
     QString firmText = QStringLiteral("1");
     WebLogin login{.SrvName = QStringLiteral("localhost"),
                    .SrvUser = QStringLiteral("web"),
@@ -107,7 +108,10 @@ public:
         caption = text;
         trace << QStringLiteral("caption ") + text;
     }
-    PushSettings pushSettings() const override { return {.priceList = priceListText, .batched = batched}; }
+    PushSettings pushSettings() const override
+    {
+        return {.priceList = priceListText, .batched = batched, .batchCards = batchCards};
+    }
     QString firmNumber() const override { return firmText; }
     WebLogin webLogin() const override { return login; }
     void setQueueCount(const QString& text) override
