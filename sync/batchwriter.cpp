@@ -4,6 +4,7 @@
 #include "stampclock.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -98,6 +99,32 @@ void bindAll(Query& query, const QStringList& texts)
 {
     for (qsizetype i = 0; i < texts.size(); ++i)
         query.bindText(QStringLiteral("p%1").arg(i), texts.at(i));
+}
+
+// The re-read's select list: the source columns named as the list's own result names them, that is
+// as the database spells them. A name typed here would compare by the database's collation, where
+// "Islemli" is not "ISLEMLI"; the database's own spelling matches under any collation. Only the
+// columns the push writes, since every further cell of a wide view costs the driver a conversion per
+// row. "*" when a name would need quoting (whose form differs between servers) or the list has no
+// result; the read matches its columns by name either way.
+QString rereadColumns(const Query& list, const QString& priceColumn)
+{
+    const ResultSet& rows = list.result();
+    if (rows.columnCount() == 0)
+        return QStringLiteral("*");
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList names;
+    const CardSource columns(list, priceColumn);
+    for (const int index : columns.indices()) {
+        if (index < 0)
+            continue;
+        const QString& name = rows.columns().at(index);
+        if (!plain.match(name).hasMatch())
+            return QStringLiteral("*");
+        if (!names.contains(name))
+            names << name;
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -370,9 +397,8 @@ void BatchWriter::changedCards(const QStringList& codes, const QSet<QByteArray>&
                                const QString& priceColumn, std::vector<BatchCard>& again) const
 {
     Query& queue = m_data.dequeue;
-    // Every column, matched by name as the card-by-card read matches them: a select list typed here
-    // would compare by the database's collation, where "Islemli" is not "ISLEMLI".
-    queue.setText(QStringLiteral("SELECT * FROM VStokKart WHERE Kod IN (%1)").arg(markers(codes.size())));
+    queue.setText(QStringLiteral("SELECT %1 FROM VStokKart WHERE Kod IN (%2)")
+                      .arg(rereadColumns(m_data.stockCards, priceColumn), markers(codes.size())));
     bindAll(queue, codes);
     queue.open();
     const CardSource columns(queue, priceColumn);
