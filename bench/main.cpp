@@ -236,6 +236,18 @@ double pingRoundTripMs()
 
 using Results = QHash<QString, double>;
 
+// A measuring child's standard output: one "name value" pair a line.
+Results childResults(QProcess& child)
+{
+    Results out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    return out;
+}
+
 void result(const QByteArray& key, double value)
 {
     std::printf("%s %.6f\n", key.constData(), value);
@@ -356,13 +368,7 @@ Results pushChild(int cards, int oneWayDelayUs, bool batched = false)
         child.waitForFinished(5000);
         fail(QStringLiteral("the push of %1 cards failed (see above)").arg(cards));
     }
-    Results out;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 2)
-            out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
-    }
-    return out;
+    return childResults(child);
 }
 
 // ---- The shop's uplink: a distant web host behind a line of limited rate
@@ -483,13 +489,7 @@ Results linkChild(bool batched, int oneWayDelayUs, bool compressed)
         child.waitForFinished(5000);
         fail(QStringLiteral("the push through the link failed (see above)"));
     }
-    Results out;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 2)
-            out.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
-    }
-    return out;
+    return childResults(child);
 }
 
 // ---- The history file's cost
